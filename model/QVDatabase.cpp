@@ -1,4 +1,5 @@
 #include "model/QVDatabase.h"
+#include "model/QVInvoiceNumbersInUse.h"
 
 #include "model/QVAccount.h"
 #include "model/QVClient.h"
@@ -31,6 +32,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/Model.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/UndoManager.h"
 
 #include <QFile>
@@ -106,6 +108,10 @@ void QVDatabase::setContext(Context *context)
 {
     if (context != m_context)
         clearCache();
+    // Also for the same address: a context read anew may take the place of
+    // the one before.
+    if (!context || context != m_context || !m_numbersInUse)
+        m_numbersInUse = context ? std::make_unique<QVInvoiceNumbersInUse>(context) : nullptr;
     m_context = context;
 }
 
@@ -439,14 +445,29 @@ QVInvoice *QVDatabase::createInvoice()
     return invoice;
 }
 
+QVInvoiceNumbersInUse *QVDatabase::numbersInUse()
+{
+    if (!m_numbersInUse || m_numbersInUse->context() != m_context)
+        m_numbersInUse = m_context ? std::make_unique<QVInvoiceNumbersInUse>(m_context) : nullptr;
+    return m_numbersInUse.get();
+}
+
 bool QVDatabase::isInvoiceNumberTaken(const QString &number, const QVInvoice *besides)
 {
-    for (const QVInvoice *other : getInvoices()) {
-        if (other != besides && !other->isDeleted() && !dynamic_cast<const QVRecurringInvoice *>(other)
-            && other->identification() == number)
-            return true;
-    }
-    return false;
+    QVInvoiceNumbersInUse *numbers = numbersInUse();
+    return numbers && numbers->isTaken(number, besides);
+}
+
+bool QVDatabase::hasSeveralInvoices()
+{
+    QVInvoiceNumbersInUse *numbers = numbersInUse();
+    return numbers && numbers->countUpTo(2) > 1;
+}
+
+bool QVDatabase::holdsInvoice(const QVInvoice *invoice) const
+{
+    return invoice && m_context && invoice->managedObjectContext() == m_context && !invoice->isDeleted()
+        && !dynamic_cast<const QVRecurringInvoice *>(invoice) && (invoice->isInserted() || invoice->hasRowInStore());
 }
 
 void QVDatabase::takeNextInvoiceNumber(QVInvoice *invoice, bool moveCounterOn)
@@ -454,19 +475,17 @@ void QVDatabase::takeNextInvoiceNumber(QVInvoice *invoice, bool moveCounterOn)
     QVPreferences *preferences = m_document ? m_document->preferences() : nullptr;
     if (!invoice || !preferences)
         return;
-    QSet<QString> taken;
-    for (const QVInvoice *other : getInvoices()) {
-        if (other != invoice && !other->isDeleted() && !dynamic_cast<const QVRecurringInvoice *>(other))
-            taken.insert(other->identification());
-    }
     QString number = preferences->nextInvoiceNumber();
+    const bool empty = ZVFunctions::isEmptyString(number);
     // The counter is left alone (and the undo registration too) when its
     // number is free and only proposed.
-    const bool counterMoves = moveCounterOn || taken.contains(number);
+    const bool counterMoves = moveCounterOn || (!empty && isInvoiceNumberTaken(number, invoice));
     if (counterMoves)
         disableUndoRegistration();
     // A counter without digits does not move: it is handed out as it is.
-    for (qsizetype tries = 0; !ZVFunctions::isEmptyString(number) && taken.contains(number) && tries < 1000000; ++tries) {
+    for (qsizetype tries = 0; !ZVFunctions::isEmptyString(number) && isInvoiceNumberTaken(number, invoice)
+         && tries < 1000000;
+         ++tries) {
         preferences->increaseNextInvoiceNumber();
         const QString next = preferences->nextInvoiceNumber();
         if (next == number)
@@ -816,52 +835,36 @@ QVObject *QVDatabase::buildFromCopyDictionary(const QVariantMap &source)
 
 ManagedObject *QVDatabase::cachedObjectForEntity(const QString &entityName, const QString &uri)
 {
-    if (entityName.isNull() || uri.isNull())
+    // The kinds a copy may link to.
+    static const QSet<QString> linkable = {
+        QStringLiteral("Project"),  QStringLiteral("Invoice"),   QStringLiteral("RecurringInvoice"),
+        QStringLiteral("Client"),   QStringLiteral("Payment"),   QStringLiteral("Timer"),
+        QStringLiteral("Material"), QStringLiteral("Inventory"), QStringLiteral("Account"),
+        QStringLiteral("Currency"), QStringLiteral("Tax"),       QStringLiteral("TimerInterval")};
+    if (entityName.isNull() || uri.isNull() || !m_context || !linkable.contains(entityName))
         return nullptr;
-    const auto found = m_cachedObjects.constFind(entityName);
-    if (found != m_cachedObjects.constEnd())
-        return found->value(uri);
-
-    ObjectList objects;
-    if (entityName == QLatin1String("Project"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allProjects"));
-    else if (entityName == QLatin1String("Invoice"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allInvoices"));
-    else if (entityName == QLatin1String("RecurringInvoice"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allRecurringInvoices"));
-    else if (entityName == QLatin1String("Client"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allClients"));
-    else if (entityName == QLatin1String("Payment"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allPayments"));
-    else if (entityName == QLatin1String("Timer"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allTimers"));
-    else if (entityName == QLatin1String("Material"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allMaterials"));
-    else if (entityName == QLatin1String("Inventory"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allInventories"));
-    else if (entityName == QLatin1String("Account"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allAccounts"));
-    else if (entityName == QLatin1String("Currency"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allCurrencies"));
-    else if (entityName == QLatin1String("Tax"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allTaxes"));
-    else if (entityName == QLatin1String("TimerInterval"))
-        objects = fetchEntityWithRequest(entityName, QStringLiteral("allTimerIntervals"));
-    else
+    const platform::EntityDescription *entity = m_context->model().entityNamed(entityName);
+    platform::PersistentStore *store = m_context->persistentStore();
+    if (!entity || !store)
         return nullptr;
-
-    QHash<QString, ManagedObject *> entry;
-    entry.reserve(objects.size());
-    for (ManagedObject *object : objects)
-        entry.insert(object->objectID().URIText(), object);
-    ManagedObject *result = entry.value(uri);
-    m_cachedObjects.insert(entityName, std::move(entry));
-    return result;
+    // The objects of the kind as the cache was first asked for it: those
+    // with a key below the one the next new object was to get then (keys
+    // rise for good). A list of them all would grow with the document, at
+    // every paste of an invoice whose items name their invoice.
+    auto limit = m_cachedKeyLimits.constFind(entityName);
+    if (limit == m_cachedKeyLimits.constEnd())
+        limit = m_cachedKeyLimits.insert(entityName, store->nextKey(entity));
+    const std::optional<platform::ObjectID> id = m_context->managedObjectIDForURIRepresentation(QUrl(uri));
+    if (!id || id->entity() != entity || id->key() >= limit.value() || id->URIText() != uri)
+        return nullptr;
+    if (ManagedObject *registered = m_context->objectRegisteredForID(*id))
+        return registered;
+    return m_context->existingObjectWithID(*id);
 }
 
 void QVDatabase::clearCache()
 {
-    m_cachedObjects.clear();
+    m_cachedKeyLimits.clear();
 }
 
 ManagedObject *QVDatabase::objectFromCopyDictionaryByURIRepresentation(const QVariantMap &dictionary)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -35,6 +36,7 @@ class QVRecurringInvoice;
 class QVTax;
 class QVTimer;
 class QVTimerInterval;
+class QVInvoiceNumbersInUse;
 
 // The document's data access: every screen reaches the store through it.
 // It fetches (through the model's named requests, which leave sub-entities
@@ -160,6 +162,12 @@ public:
     // Whether another invoice of the document (not a recurring one) bears
     // the number.
     bool isInvoiceNumberTaken(const QString &number, const QVInvoice *besides);
+    // Whether the document holds more than one invoice (recurring ones not
+    // counted), without listing them all.
+    bool hasSeveralInvoices();
+    // Whether the invoice is one of the document's (not a recurring one,
+    // nor one deleted or whose making was undone).
+    bool holdsInvoice(const QVInvoice *invoice) const;
     QVRecurringInvoice *createRecurringInvoice();
     QVClient *createClient();
     QVPayment *createPayment();
@@ -220,6 +228,8 @@ public:
 private:
     QVObject *createObjectForEntityName(const QString &entityName);
     QVInvoice *createUnnumberedInvoice();
+    // The numbers of the current context's invoices.
+    QVInvoiceNumbersInUse *numbersInUse();
     QVObject *buildFromCopyDictionary(const QVariantMap &dictionary);
     void refreshSidebar();
     QVPreferences *documentPreferences();
@@ -229,8 +239,11 @@ private:
     bool isTemplate(const platform::ManagedObject *object) const;
     void deleteTemplate(platform::ManagedObject *object);
 
-    // The paste cache: entity name to (absolute URI text to object).
-    QHash<QString, QHash<QString, platform::ManagedObject *>> m_cachedObjects;
+    // The paste cache: by entity name, the key below which its objects
+    // were there as the cache was first asked for them.
+    QHash<QString, qint64> m_cachedKeyLimits;
     platform::Context *m_context = nullptr;
     QVDocumentService *m_document = nullptr;
+    // The numbers the context's invoices bear, for the next free one.
+    std::unique_ptr<QVInvoiceNumbersInUse> m_numbersInUse;
 };

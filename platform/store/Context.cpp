@@ -3951,6 +3951,16 @@ std::optional<qint64> Context::StoredRow::integer(int value) const
     return sqlite3_value_int64(cell);
 }
 
+QString Context::StoredRow::text(int value) const
+{
+    sqlite3_value *cell = m_values[size_t(value)];
+    if (sqlite3_value_type(cell) == SQLITE_NULL)
+        return QString();
+    const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(cell));
+    const int bytes = sqlite3_value_bytes16(cell);
+    return text ? QString::fromUtf16(text, bytes / 2) : QString();
+}
+
 bool Context::readStoredValues(const FetchRequest &request, const QStringList &keys,
                                const std::function<void(const StoredRow &row)> &each, StoreError *error)
 {

@@ -356,6 +356,8 @@ public:
         // Integers and booleans; a to-one relationship reads as the key of
         // its destination.
         std::optional<qint64> integer(int value) const;
+        // Texts; a null string for none.
+        QString text(int value) const;
 
     private:
         friend class Context;

@@ -1878,6 +1878,12 @@ std::optional<qint64> PersistentStore::allocateKey(const EntityDescription *enti
     return next++;
 }
 
+qint64 PersistentStore::nextKey(const EntityDescription *entity) const
+{
+    QMutexLocker lock(&m_keyLock);
+    return m_nextKey[size_t(m_tableOfEntity[size_t(entity->index())])];
+}
+
 bool PersistentStore::saveKeyCounters(Connection &connection, StoreError *error)
 {
     std::vector<qint64> next;

@@ -145,6 +145,9 @@ public:
     // largest one a document may hold, since the file could not be opened
     // again with a key beyond it.
     std::optional<qint64> allocateKey(const EntityDescription *entity, StoreError *error = nullptr);
+    // The key the next new object of the entity's table gets: every object
+    // made before has a lower one.
+    qint64 nextKey(const EntityDescription *entity) const;
     // Writes the key counters within the caller's transaction.
     bool saveKeyCounters(Connection &connection, StoreError *error);
     // Within the caller's transaction: new keys go on after every key the

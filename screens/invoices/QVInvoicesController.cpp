@@ -525,7 +525,7 @@ bool QVInvoicesController::reloadInfoTab()
     if (ZVButton *back = backButton())
         back->setHidden(false);
     QVDatabase *db = database();
-    const bool several = db && db->getInvoices().size() > 1;
+    const bool several = db && db->hasSeveralInvoices();
     if (QVPreviousNextButtons *arrows = v.title ? v.title->previousNextButtons() : nullptr) {
         arrows->setLeftDisabled(!several);
         arrows->setRightDisabled(!several);
@@ -578,7 +578,7 @@ void QVInvoicesController::invoiceValidationCheck()
         return;
     QVDatabase *db = database();
     QVInvoice *open = m_views->openInvoice;
-    if (db && open && db->getInvoices().contains(open))
+    if (db && db->holdsInvoice(open))
         return;
     informBackButton();
 }

@@ -1,11 +1,15 @@
 #include "DatabaseTestFixture.h"
 
 #include "model/QVHistory.h"
+#include "InvoicesAsked.h"
 
 #include "platform/store/StoreValues.h"
 #include "platform/store/UndoManager.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
+#include <QDeadlineTimer>
+#include <QThread>
 
 using namespace databasetest;
 using modeltest::dec;
@@ -235,6 +239,158 @@ TEST_F(DatabaseTest, CreationSideEffects)
     EXPECT_EQ(doc.sidebarRefreshes, refreshes + 4);
     EXPECT_EQ(db.createInventory()->isMaterial(), true);
     EXPECT_NE(db.createHistoryWithCurrentDate()->date(), std::nullopt);
+}
+
+namespace {
+
+class NumbersInUseTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        invoicesasked::install();
+    }
+
+    void TearDown() override
+    {
+        invoicesasked::remove();
+        DatabaseTest::TearDown();
+    }
+
+    // The file saved and read again by a new context, as a window opening
+    // it, its counter at `counter` (unsaved); back once the reading of its
+    // numbers has ended.
+    void openAgain(const QString &counter)
+    {
+        db.setContext(nullptr);
+        reopen();
+        const int readings = invoicesasked::readings().load();
+        db.setContext(context.get());
+        QDeadlineTimer limit(20000);
+        while (invoicesasked::readings().load() <= readings && !limit.hasExpired())
+            QThread::msleep(2);
+        ASSERT_GT(invoicesasked::readings().load(), readings) << "the numbers of the file were never read";
+        QVPreferences *preferences = QVContextDatabase::getPreferencesInContext(context.get());
+        ASSERT_NE(preferences, nullptr);
+        doc.settings = preferences;
+        context->undoManager()->disableUndoRegistration();
+        preferences->setNextInvoiceNumber(counter);
+        context->undoManager()->enableUndoRegistration();
+    }
+
+    QVInvoice *numbered(const QString &number)
+    {
+        QVInvoice *i = make<QVInvoice>("Invoice");
+        i->setIdentification(number);
+        return i;
+    }
+};
+
+} // namespace
+
+TEST_F(NumbersInUseTest, EachWayOfAddingAnInvoiceAsksNoMoreInvoicesInALargerDocument)
+{
+    // Each way in turn, in documents of two sizes; the counter stands at the
+    // first number, so that every number of the file is passed over.
+    struct Way {
+        const char *what;
+        std::function<QVInvoice *(QVInvoice *source, QVRecurringInvoice *recurring)> add;
+    };
+    const Way ways[] = {
+        {"Add", [this](QVInvoice *, QVRecurringInvoice *) { return db.createInvoice(); }},
+        // The copy's items name the invoice they were copied from.
+        {"a copy of an invoice with a timer",
+         [this](QVInvoice *source, QVRecurringInvoice *) {
+             return dynamic_cast<QVInvoice *>(
+                 db.objectFromCopyDictionary(db.copyDictionaryForObject(source), {QStringLiteral("Invoice")}));
+         }},
+        {"the invoice of a recurring one",
+         [](QVInvoice *, QVRecurringInvoice *recurring) { return recurring->createInvoice(); }},
+    };
+    constexpr int Ways = int(std::size(ways));
+    qsizetype askedAt[Ways][2] = {};
+    const int sizes[2] = {20, 400};
+    int made = 0;
+    QVInvoice *source = numbered(QStringLiteral("SRC"));
+    make<QVTimer>("Timer")->setInvoice(source);
+    auto *recurring = make<QVRecurringInvoice>("RecurringInvoice");
+    make<QVMaterial>("Material")->setInvoice(recurring);
+    for (int round = 0; round < 2; ++round) {
+        for (; made < sizes[round]; ++made)
+            numbered(QStringLiteral("N-%1").arg(made + 1));
+        openAgain(QStringLiteral("N-1"));
+        source = nullptr;
+        for (QVInvoice *invoice : db.getInvoices())
+            if (invoice->identification() == QStringLiteral("SRC"))
+                source = invoice;
+        const QList<QVRecurringInvoice *> recurrings = db.getRecurringInvoices();
+        ASSERT_TRUE(source && recurrings.size() == 1);
+        for (int way = 0; way < Ways; ++way) {
+            SCOPED_TRACE(ways[way].what);
+            invoicesasked::asked() = 0;
+            QVInvoice *added = ways[way].add(source, recurrings.first());
+            askedAt[way][round] = invoicesasked::asked();
+            ASSERT_NE(added, nullptr);
+            EXPECT_EQ(added->identification(), QStringLiteral("N-%1").arg(made + 1 + way));
+        }
+        context->rollback();
+    }
+    for (int way = 0; way < Ways; ++way) {
+        EXPECT_EQ(askedAt[way][1], askedAt[way][0])
+            << ways[way].what << " asked " << askedAt[way][0] << " invoices in a document of " << sizes[0]
+            << " and " << askedAt[way][1] << " in one of " << sizes[1];
+        EXPECT_LE(askedAt[way][1], 10) << ways[way].what << " asked " << askedAt[way][1] << " invoices";
+    }
+}
+
+TEST_F(NumbersInUseTest, ANewInvoiceTakesTheFirstNumberNoInvoiceBearsNowWhateverChangedSinceTheFileWasRead)
+{
+    struct Case {
+        const char *what;
+        // Changes after the file was read; the number the new invoice gets.
+        std::function<void()> change;
+        QString expected;
+        // Where the counter stands; at the first number by default.
+        QString counter = QStringLiteral("N-1");
+    };
+    auto invoiceNumbered = [this](const QString &number) -> QVInvoice * {
+        for (QVInvoice *i : db.getInvoices())
+            if (i->identification() == number)
+                return i;
+        return nullptr;
+    };
+    const Case cases[] = {
+        {"nothing: a recurring invoice's number is free", [] {}, QStringLiteral("N-3")},
+        {"an invoice of the file deleted", [&] { db.deleteObject(invoiceNumbered(QStringLiteral("N-1"))); },
+         QStringLiteral("N-1")},
+        {"an invoice of the file given another number",
+         [&] { invoiceNumbered(QStringLiteral("N-2"))->setIdentification(QStringLiteral("X")); },
+         QStringLiteral("N-2")},
+        {"a new invoice bearing the next number", [this] { numbered(QStringLiteral("N-3")); },
+         QStringLiteral("N-4")},
+        {"an invoice of the file given the counter's number",
+         [&] { invoiceNumbered(QStringLiteral("N-2"))->setIdentification(QStringLiteral("N-3")); },
+         QStringLiteral("N-4"), QStringLiteral("N-3")},
+        {"a new invoice saved with the next number",
+         [this] {
+             numbered(QStringLiteral("N-3"));
+             ASSERT_TRUE(context->save());
+         },
+         QStringLiteral("N-4")},
+    };
+    numbered(QStringLiteral("N-1"));
+    numbered(QStringLiteral("N-2"));
+    make<QVRecurringInvoice>("RecurringInvoice")->setIdentification(QStringLiteral("N-3"));
+    ASSERT_TRUE(context->save());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        openAgain(c.counter);
+        c.change();
+        QVInvoice *added = db.createInvoice();
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->identification(), c.expected) << c.what;
+        context->rollback();
+    }
 }
 
 TEST_F(DatabaseTest, DeletingAProjectStopsAndDeletesItsUninvoicedItems)
