@@ -79,10 +79,10 @@ protected:
         ASSERT_EQ(second->preferences()->nextInvoiceNumber(), counter);
     }
 
-    // Until both have taken the file's last state, have nothing of their
-    // own left to write, and the file alone holds their saves: a copy whose
-    // save the other one's reading held out of the file shows itself edited
-    // until it is in.
+    // Until both have taken the file's last state and have nothing of
+    // their own left to write: a copy whose save another program's reading
+    // holds out of the file shows itself edited until it is in (what the
+    // file alone holds is read by rowsOnceFolded).
     bool bothSettled()
     {
         auto settled = [](QVDocument *copy) {
@@ -112,19 +112,27 @@ protected:
         return invoice;
     }
 
+    // The rows `query` gives from the file alone once it holds what the
+    // file with its log holds: the saves a copy makes just before it takes
+    // the other copy's commit fold into the file on a thread of their own,
+    // a moment after the window says saved. What the file alone holds at
+    // the limit otherwise.
+    QStringList rowsOnceFolded(const char *query)
+    {
+        QStringList alone;
+        waitUntil([&] {
+            alone = rowsOfFileAlone(path, dir.filePath(QStringLiteral("alone.qvdb")), query);
+            return alone == rowsOfFileWithLog(path, query);
+        }, 10000);
+        return alone;
+    }
     // The numbers of the file's invoices, read from the file alone.
     QStringList numbersInFile()
     {
-        return rowsOfFileAlone(path, dir.filePath(QStringLiteral("alone.qvdb")),
-                               "SELECT identification FROM Invoice WHERE z_ent = "
-                               "(SELECT id FROM zentity WHERE name = 'Invoice') ORDER BY z_pk");
+        return rowsOnceFolded("SELECT identification FROM Invoice WHERE z_ent = "
+                              "(SELECT id FROM zentity WHERE name = 'Invoice') ORDER BY z_pk");
     }
-    QString counterInFile()
-    {
-        return rowsOfFileAlone(path, dir.filePath(QStringLiteral("alone.qvdb")),
-                               "SELECT nextInvoiceNumber FROM Preferences")
-            .value(0);
-    }
+    QString counterInFile() { return rowsOnceFolded("SELECT nextInvoiceNumber FROM Preferences").value(0); }
 
     QString path;
     QPointer<QVDocument> first;
@@ -249,12 +257,10 @@ TEST_F(DocumentTwoCopies, ACopyThatMadeFewerInvoicesNeverMovesTheCounterBack)
         const QStringList numbers = numbersInFile();
         EXPECT_TRUE(numbersTwice(numbers).isEmpty()) << numbersTwice(numbers).join(QStringLiteral(", ")).toStdString();
         for (const char *number : {"INV-0098", "INV-0099", "INV-0100"})
-            EXPECT_TRUE(numbers.contains(QString::fromLatin1(number))) << number;
+            EXPECT_TRUE(numbers.contains(QString::fromLatin1(number)))
+                << number << " is not in the file alone, which holds " << numbers.join(u' ').toStdString();
         EXPECT_EQ(numbers.contains(QStringLiteral("INV-0101")), each.secondKeepsItsInvoice);
         const QString counter = QString::fromLatin1(each.counter);
-        // The save a follow makes folds into the file on a thread of its
-        // own: the file alone holds it a moment after the window says saved.
-        waitUntil([&] { return counterInFile() == counter; }, 10000);
         EXPECT_EQ(counterInFile(), counter) << "the counter went back behind a number handed out";
         EXPECT_EQ(first->preferences()->nextInvoiceNumber(), counter);
         EXPECT_EQ(second->preferences()->nextInvoiceNumber(), counter);
@@ -303,19 +309,16 @@ TEST_F(DocumentTwoCopies, AViewSettingChosenDifferentlyNeverRefusesASaveOfRealWo
         EXPECT_TRUE(second->save(&error)) << "a view setting refused a save of real work: "
                                           << error.message().toStdString();
         EXPECT_TRUE(bothSettled());
-        const QString alone = dir.filePath(QStringLiteral("alone.qvdb"));
         for (const QString &company : {firstClient, secondClient})
-            EXPECT_EQ(rowsOfFileAlone(path, alone,
-                                      QStringLiteral("SELECT count(*) FROM Client WHERE company = '%1'")
-                                          .arg(company)
-                                          .toUtf8()
-                                          .constData())
+            EXPECT_EQ(rowsOnceFolded(QStringLiteral("SELECT count(*) FROM Client WHERE company = '%1'")
+                                         .arg(company)
+                                         .toUtf8()
+                                         .constData())
                           .value(0),
                       QStringLiteral("1"))
                 << company.toStdString();
         const QString last = setting.secondChoice.toString();
-        EXPECT_EQ(rowsOfFileAlone(path, alone,
-                                  QStringLiteral("SELECT CAST(%1 AS TEXT) FROM Preferences").arg(key).toUtf8().constData())
+        EXPECT_EQ(rowsOnceFolded(QStringLiteral("SELECT CAST(%1 AS TEXT) FROM Preferences").arg(key).toUtf8().constData())
                       .value(0),
                   last)
             << "the file does not hold the last save's choice";
