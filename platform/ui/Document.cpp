@@ -181,7 +181,7 @@ void Document::letGoOfState(std::unique_ptr<Context> context)
     // has ended, and never from inside the gesture that set it going, whose
     // handlers may still hold an object of the state before.
     Context::ObjectsLetGo objects = Context::letGo(std::move(context));
-    if (!objects.objects || objects.objects->empty())
+    if (!objects.kept || objects.count == 0)
         return;
     m_objectsLetGo.push_back(std::move(objects));
     if (std::exchange(m_freeLetGoPosted, true))
@@ -204,7 +204,7 @@ void Document::freeObjectsLetGo()
     std::vector<Context::ObjectsLetGo> objects = std::exchange(m_objectsLetGo, {});
     for (Context::ObjectsLetGo &each : objects) {
         if (const auto &hook = objectsLetGoHook())
-            hook(this, qsizetype(each.objects->size()));
+            hook(this, each.count);
         Context::freeMeanwhile(std::move(each));
     }
 }

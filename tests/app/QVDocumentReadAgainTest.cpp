@@ -403,8 +403,8 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOffTheWindowsThread)
     freedElsewhere = 0;
     freedOnWindowsThread = 0;
     windowsThread = QThread::currentThread();
-    platform::Context::setObjectsFreedMeanwhileHookForTesting([](qsizetype objects) {
-        (QThread::currentThread() == windowsThread ? freedOnWindowsThread : freedElsewhere) += objects;
+    platform::Context::setObjectsFreedMeanwhileHookForTesting([](const std::vector<platform::ManagedObject *> &objects) {
+        (QThread::currentThread() == windowsThread ? freedOnWindowsThread : freedElsewhere) += qsizetype(objects.size());
     });
     const auto unhook = qScopeGuard([] { platform::Context::setObjectsFreedMeanwhileHookForTesting({}); });
     platform::StoreError error;
