@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -24,9 +25,11 @@ using namespace storetest;
 
 namespace {
 
-// Whether the object watched was among the objects freed meanwhile.
+// Whether the invoice watched was freed, and on the test's thread.
 std::atomic<const ManagedObject *> watchedObject{nullptr};
 std::atomic<bool> watchedFreed{false};
+std::atomic<bool> watchedFreedHere{false};
+const QThread *testThread = nullptr;
 
 bool waitForWatchedFreed(int milliseconds)
 {
@@ -41,13 +44,16 @@ bool waitForWatchedFreed(int milliseconds)
 
 TEST(ObjectsHold, AnObjectHeldOutlivesItsContextInertUntilTheLastHoldGoes)
 {
-    Context::setObjectsFreedMeanwhileHookForTesting([](const std::vector<ManagedObject *> &objects) {
-        for (const ManagedObject *o : objects)
-            if (o == watchedObject.load())
-                watchedFreed = true;
-    });
+    testThread = QThread::currentThread();
+    TestInvoice::freedHook = [](const TestInvoice *invoice) {
+        if (invoice != watchedObject.load())
+            return;
+        watchedFreed = true;
+        if (QThread::currentThread() == testThread)
+            watchedFreedHere = true;
+    };
     const auto unhook = qScopeGuard([] {
-        Context::setObjectsFreedMeanwhileHookForTesting({});
+        TestInvoice::freedHook = nullptr;
         watchedObject = nullptr;
     });
     const struct {
@@ -82,6 +88,7 @@ TEST(ObjectsHold, AnObjectHeldOutlivesItsContextInertUntilTheLastHoldGoes)
         ASSERT_EQ(invoice->valueForKeyPath(QStringLiteral("client.name")).toString(), QStringLiteral("Acme"));
         watchedObject = invoice;
         watchedFreed = false;
+        watchedFreedHere = false;
 
         ObjectsHold hold = each.hold(invoice);
         ASSERT_FALSE(hold.isEmpty()) << "the view took no hold on the object it shows";
@@ -102,6 +109,7 @@ TEST(ObjectsHold, AnObjectHeldOutlivesItsContextInertUntilTheLastHoldGoes)
 
         hold.clear();
         EXPECT_TRUE(waitForWatchedFreed(10000)) << "the objects were never freed once the last hold went";
+        EXPECT_FALSE(watchedFreedHere.load()) << "the objects were freed on the thread that let go of the last hold";
     }
 }
 
