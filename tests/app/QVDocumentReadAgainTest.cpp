@@ -63,6 +63,20 @@ protected:
         settle();
         return document;
     }
+    // Another program changes the file's tables, which the window can take
+    // only by reading the file again whole; true once it has, the watch off
+    // again.
+    ::testing::AssertionResult changeTablesElsewhere(const QPointer<QVDocument> &document, const QString &path)
+    {
+        const platform::Context *before = document->managedObjectContext();
+        if (!commitToFileElsewhere(path, "CREATE TABLE elsewhere(x)"))
+            return ::testing::AssertionFailure() << "the other program could not change the file";
+        document->setWatchInterval(1);
+        if (!waitUntil([&] { return !document || document->managedObjectContext() != before; }) || !document)
+            return ::testing::AssertionFailure() << "the window did not read the file again";
+        document->setWatchInterval(0);
+        return ::testing::AssertionSuccess();
+    }
 };
 
 // Notes, at every paint of the grid's header or of the grid, the header's
@@ -555,13 +569,7 @@ TEST_F(DocumentReadAgain, AnObjectAViewKeepsAcrossAWholeReadingIsFreedOnlyOnceTh
         handedOver = 0;
         Keeper keeper = each.keep(invoice);
 
-        const platform::Context *before = document->managedObjectContext();
-        ASSERT_TRUE(commitToFileElsewhere(path, "CREATE TABLE elsewhere(x)"));
-        document->setWatchInterval(1);
-        ASSERT_TRUE(waitUntil([&] { return !document || document->managedObjectContext() != before; }))
-            << "the window did not read the file again";
-        ASSERT_TRUE(document);
-        document->setWatchInterval(0);
+        ASSERT_TRUE(changeTablesElsewhere(document, path));
         ASSERT_TRUE(waitUntil([&] { return handedOver > 0; })) << "the document never let go of the state before";
         ASSERT_TRUE(waitUntilSettled(document));
         // Whatever the pool was given to free is freed by now.
@@ -836,13 +844,7 @@ TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWit
     const QString header = grid->title()->text();
     ASSERT_TRUE(header.contains(QStringLiteral("total"))) << header.toStdString();
 
-    const platform::Context *before = document->managedObjectContext();
-    ASSERT_TRUE(commitToFileElsewhere(path, "CREATE TABLE elsewhere(x)"));
-    document->setWatchInterval(1);
-    ASSERT_TRUE(waitUntil([&] { return !document || document->managedObjectContext() != before; }))
-        << "the window did not read the file again";
-    ASSERT_TRUE(document);
-    document->setWatchInterval(0);
+    ASSERT_TRUE(changeTablesElsewhere(document, path));
     ASSERT_TRUE(waitUntil([] { return foldsElsewhere.load() + foldsOnWindowsThread.load() > 0; }))
         << "the store of the state before did not close";
     EXPECT_EQ(foldsOnWindowsThread.load(), 0) << "the store of the state before folded its log on the window's thread";
