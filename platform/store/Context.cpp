@@ -712,13 +712,18 @@ struct Context::KeptObjects {
         // What the objects hold is theirs alone (texts shared by reference
         // counts, pieces of an arena that counts its pieces atomically), so
         // that freeing them elsewhere touches nothing the window uses.
-        QThreadPool::globalInstance()->start([owned = std::move(objects), model = std::move(model),
-                                              hook = objectsFreedMeanwhileHook()] {
+        auto free = [owned = std::move(objects), model = std::move(model), hook = objectsFreedMeanwhileHook()] {
             if (hook)
                 hook(owned);
             for (ManagedObject *o : owned)
                 delete o;
-        });
+        };
+        // A hold that goes as the program ends, after the pool has gone,
+        // frees them where it is.
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start(std::move(free));
+        else
+            free();
     }
 };
 
