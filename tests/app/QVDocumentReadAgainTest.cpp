@@ -592,6 +592,62 @@ TEST_F(DocumentReadAgain, AnObjectAViewKeepsAcrossAWholeReadingIsFreedOnlyOnceTh
     }
 }
 
+// Whatever screen is on show, its views let go of the state before once
+// the document took another (a revert, here): a view that went on holding
+// it would keep the whole document of before in memory, one more for
+// every change of state.
+TEST_F(DocumentReadAgain, EveryScreenLetsGoOfTheStateBeforeOnceItShowsTheNewOne)
+{
+    static std::atomic<const platform::ManagedObject *> watched{nullptr};
+    static std::atomic<bool> watchedFreed{false};
+    platform::Context::setObjectsFreedMeanwhileHookForTesting([](const std::vector<platform::ManagedObject *> &objects) {
+        if (std::find(objects.cbegin(), objects.cend(), watched.load()) != objects.cend())
+            watchedFreed = true;
+    });
+    const auto unhook = qScopeGuard([] {
+        platform::Context::setObjectsFreedMeanwhileHookForTesting({});
+        watched = nullptr;
+    });
+    const struct {
+        const char *screen;
+        std::function<void(QVDocument *)> show;
+    } cases[] = {
+        {"clients", [](QVDocument *d) { d->groupsController()->selectClients(); }},
+        {"invoices", [](QVDocument *d) { d->groupsController()->selectInvoices(); }},
+        {"open invoice",
+         [](QVDocument *d) {
+             d->groupsController()->selectInvoices();
+             d->invoicesController()->switchToInvoiceInfoView(d->database()->getInvoices().value(0));
+         }},
+        {"inventory", [](QVDocument *d) { d->groupsController()->selectInventory(); }},
+        {"recurring", [](QVDocument *d) { d->groupsController()->selectRecurring(); }},
+        {"projects", [](QVDocument *d) { d->groupsController()->selectProjects(); }},
+        {"reports", [](QVDocument *d) { d->groupsController()->selectReports(); }},
+    };
+    int documents = 0;
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.screen);
+        const QString path = dir.filePath(QStringLiteral("screen-%1.qvdb").arg(++documents));
+        ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 20));
+        QPointer<QVDocument> document = openSettled(path);
+        ASSERT_TRUE(document);
+        each.show(document);
+        settle();
+        QVInvoice *invoice = document->database()->getInvoices().value(0);
+        ASSERT_NE(invoice, nullptr);
+        watched = invoice;
+        watchedFreed = false;
+        platform::StoreError error;
+        ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(waitUntilSettled(document));
+        EXPECT_TRUE(waitUntil([] { return watchedFreed.load(); }, 10000))
+            << "the state before was never freed with the " << each.screen << " screen on show: a view holds it";
+        closeWindow(document);
+        settle();
+    }
+}
+
 // The file read again fills the lists once, from the new state alone:
 // nothing reads the invoices of the state that goes as the screens let go
 // of it, and the new state's invoices are read once however many steps
