@@ -55,6 +55,7 @@ QVBluePopUp::~QVBluePopUp() = default;
 void QVBluePopUp::setItems(const QVariantList &items)
 {
     m_items = items;
+    m_itemsHold = platform::ObjectsHold::of(items);
     m_menu->removeAllItems();
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QVariant &element = items.at(i);

@@ -3,6 +3,8 @@
 #include <QVariantList>
 #include <memory>
 
+#include "platform/store/ObjectsHold.h"
+
 #include "kit/ZVActionList.h"
 #include "kit/ZVButton.h"
 #include "platform/graphics/Color.h"
@@ -29,7 +31,11 @@ public:
     QVariantList items() const { return m_items; }
     void setItems(const QVariantList &items);
     QVariantList representedObjects() const { return m_representedObjects; }
-    void setRepresentedObjects(const QVariantList &objects) { m_representedObjects = objects; }
+    void setRepresentedObjects(const QVariantList &objects)
+    {
+        m_representedObjects = objects;
+        m_representedHold = platform::ObjectsHold::of(objects);
+    }
     qint64 selectedIndex() const { return m_selectedIndex; }
     // Out of range (negative, or not below the item count) becomes -1.
     void setSelectedIndex(qint64 index);
@@ -56,7 +62,9 @@ private:
     bool m_isMenuOpened = false;
     ZVImage *m_background = nullptr;
     QVariantList m_items;
+    platform::ObjectsHold m_itemsHold;
     QVariantList m_representedObjects;
+    platform::ObjectsHold m_representedHold;
     std::unique_ptr<ZVActionList> m_valueChangedActions;
     std::unique_ptr<platform::Menu> m_menu;
     qint64 m_selectedIndex = 0;

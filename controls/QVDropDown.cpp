@@ -58,6 +58,7 @@ void QVDropDown::setItems(const QVariantList &items)
     if (m_hasItems && items == m_items)
         return;
     m_items = items;
+    m_itemsHold = platform::ObjectsHold::of(items);
     m_hasItems = true;
     reload();
 }

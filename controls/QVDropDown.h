@@ -6,6 +6,7 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Menu.h"
+#include "platform/store/ObjectsHold.h"
 
 class ZVLabel;
 
@@ -52,6 +53,7 @@ private:
     ZVLabel *m_label = nullptr;
     QPointer<platform::Menu> m_menu;
     QVariantList m_items;
+    platform::ObjectsHold m_itemsHold;
     bool m_hasItems = false;
     QByteArray m_strValueSelector;
 };

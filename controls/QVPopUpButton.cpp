@@ -87,6 +87,7 @@ QVPopUpButton::~QVPopUpButton() = default;
 void QVPopUpButton::setItems(const QVariantList &items)
 {
     m_items = items;
+    m_itemsHold = platform::ObjectsHold::of(items);
     reload();
 }
 

@@ -3,6 +3,8 @@
 #include <QVariantList>
 #include <memory>
 
+#include "platform/store/ObjectsHold.h"
+
 #include "platform/graphics/Font.h"
 #include "platform/ui/PopUpButton.h"
 
@@ -37,7 +39,11 @@ public:
     void reload();
     // Kept for the caller.
     QVariantList representedObjects() const { return m_representedObjects; }
-    void setRepresentedObjects(const QVariantList &objects) { m_representedObjects = objects; }
+    void setRepresentedObjects(const QVariantList &objects)
+    {
+        m_representedObjects = objects;
+        m_representedHold = platform::ObjectsHold::of(objects);
+    }
 
     bool popUpActive() const { return m_popUpActive; }
     void setPopUpActive(bool active);
@@ -66,7 +72,9 @@ private:
     std::unique_ptr<ZVActionList> m_valueChangedActions;
     std::unique_ptr<ZVActionList> m_becomeActiveActions;
     QVariantList m_items;
+    platform::ObjectsHold m_itemsHold;
     QVariantList m_representedObjects;
+    platform::ObjectsHold m_representedHold;
     bool m_popUpActive = false;
     bool m_decorated = true;
 };

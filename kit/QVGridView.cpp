@@ -82,13 +82,29 @@ void QVGridView::awakeFromNib()
 void QVGridView::setItems(const QVariantList &items)
 {
     m_items = items;
+    m_itemsHold = platform::ObjectsHold::of(items);
     m_displayItems = items;
+    m_displayItemsHold = m_itemsHold;
 }
 
 void QVGridView::setArchivedItems(const QVariantList &items)
 {
     m_archivedItems = items;
+    m_archivedItemsHold = platform::ObjectsHold::of(items);
     m_displayArchivedItems = items;
+    m_displayArchivedItemsHold = m_archivedItemsHold;
+}
+
+void QVGridView::setDisplayItems(const QVariantList &items)
+{
+    m_displayItems = items;
+    m_displayItemsHold = platform::ObjectsHold::of(items);
+}
+
+void QVGridView::setDisplayArchivedItems(const QVariantList &items)
+{
+    m_displayArchivedItems = items;
+    m_displayArchivedItemsHold = platform::ObjectsHold::of(items);
 }
 
 // --- lattice --------------------------------------------------------------

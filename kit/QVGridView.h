@@ -10,6 +10,7 @@
 #include "kit/QVGridViewArchiveLine.h"
 #include "kit/QVGridViewSelectionView.h"
 #include "kit/ZVActionList.h"
+#include "platform/store/ObjectsHold.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/ViewTableView.h"
@@ -48,8 +49,8 @@ public:
     // Items.
     void setItems(const QVariantList &items);
     void setArchivedItems(const QVariantList &items);
-    void setDisplayItems(const QVariantList &items) { m_displayItems = items; }
-    void setDisplayArchivedItems(const QVariantList &items) { m_displayArchivedItems = items; }
+    void setDisplayItems(const QVariantList &items);
+    void setDisplayArchivedItems(const QVariantList &items);
     const QVariantList &items() const { return m_items; }
     const QVariantList &displayItems() const { return m_displayItems; }
     const QVariantList &archivedItems() const { return m_archivedItems; }
@@ -160,6 +161,12 @@ private:
     QVariantList m_displayItems;
     QVariantList m_archivedItems;
     QVariantList m_displayArchivedItems;
+    // The cards keep the objects they show alive (see ObjectsHold), whenever
+    // the grid is filled again after a change of the document's state.
+    platform::ObjectsHold m_itemsHold;
+    platform::ObjectsHold m_displayItemsHold;
+    platform::ObjectsHold m_archivedItemsHold;
+    platform::ObjectsHold m_displayArchivedItemsHold;
     QString m_archiveKey;
     QPointer<QVGridViewArchiveLine> m_archiveLine;
     QPointer<QVGridViewSelectionView> m_selectionView;

@@ -191,10 +191,25 @@ void QVTableView::selectAll()
     selectRowIndexes(rows, false);
 }
 
+void QVTableView::setItems(const QVariantList &items)
+{
+    m_items = items;
+    m_itemsHold = platform::ObjectsHold::of(items);
+}
+
+void QVTableView::setDisplayItems(const QVariantList &items)
+{
+    m_displayItems = items;
+    m_displayItemsHold = platform::ObjectsHold::of(items);
+}
+
 void QVTableView::replaceObjectAtIndex(int row, const QVariant &object)
 {
     if (row < 0 || row >= m_displayItems.size())
         return;
+    const platform::ObjectsHold hold = platform::ObjectsHold::of(object);
+    m_itemsHold.add(hold);
+    m_displayItemsHold.add(hold);
     const QVariant old = m_displayItems.at(row);
     m_displayItems[row] = object;
     const qsizetype index = m_items.indexOf(old);
@@ -210,6 +225,8 @@ void QVTableView::forgetItems()
     m_newlyAddedRowIndex = NotFound;
     m_items.clear();
     m_displayItems.clear();
+    m_itemsHold.clear();
+    m_displayItemsHold.clear();
     QPointer<QVTableView> self(this);
     deselectAll();
     if (self)

@@ -10,6 +10,7 @@
 #include "kit/QVTableRowView.h"
 #include "kit/ZVTableView.h"
 #include "kit/ZVTableViewDelegate.h"
+#include "platform/store/ObjectsHold.h"
 #include "platform/ui/TableViewDataSource.h"
 
 class QVItemListHeaderView;
@@ -71,9 +72,9 @@ public:
 
     // Objects and selection.
     const QVariantList &items() const { return m_items; }
-    void setItems(const QVariantList &items) { m_items = items; }
+    void setItems(const QVariantList &items);
     const QVariantList &displayItems() const { return m_displayItems; }
-    void setDisplayItems(const QVariantList &items) { m_displayItems = items; }
+    void setDisplayItems(const QVariantList &items);
     qint64 itemsCount() const { return m_displayItems.size(); }
     qint64 selectedItemsCount() const { return numberOfSelectedRows(); }
     QVariantList selectedItems() const;
@@ -140,6 +141,10 @@ private:
     qint64 m_newlyAddedRowIndex = NotFound;
     QVariantList m_items;
     QVariantList m_displayItems;
+    // The rows keep the objects they show alive (see ObjectsHold), whenever
+    // the list is filled again after a change of the document's state.
+    platform::ObjectsHold m_itemsHold;
+    platform::ObjectsHold m_displayItemsHold;
     QString m_dragIdentifier;
     QString m_drawMessageText1;
     bool m_drawMessage = false;

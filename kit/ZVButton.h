@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <memory>
 
+#include "platform/store/ObjectsHold.h"
+
 #include "kit/ZVActionList.h"
 #include "kit/ZVGridListItem.h"
 #include "kit/ZVView.h"
@@ -62,7 +64,11 @@ public:
     platform::Color disabledColor() const { return m_disabledColor; }
     void setDisabledColor(const platform::Color &color) { m_disabledColor = color; }
     QVariant representedObject() const { return m_representedObject; }
-    void setRepresentedObject(const QVariant &object) { m_representedObject = object; }
+    void setRepresentedObject(const QVariant &object)
+    {
+        m_representedObject = object;
+        m_representedHold = platform::ObjectsHold::of(object);
+    }
     bool canUnpress() const { return m_canUnpress; }
     void setCanUnpress(bool on) { m_canUnpress = on; }
     bool canPressDown() const { return m_canPressDown; }
@@ -97,6 +103,7 @@ private:
     platform::Color m_disabledColor;
     platform::Color m_keptTitleColor;
     QVariant m_representedObject;
+    platform::ObjectsHold m_representedHold;
     bool m_canPressDown = false;
     bool m_canUnpress = true;
     bool m_disabled = false;

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QVariant>
 #include <memory>
+
+#include "platform/store/ObjectsHold.h"
 #include <optional>
 
 #include "kit/ZVActionList.h"
@@ -64,7 +66,11 @@ public:
     bool selectAllOnEditing() const { return m_selectAllOnEditing; }
     void setSelectAllOnEditing(bool on) { m_selectAllOnEditing = on; }
     QVariant representedObject() const { return m_representedObject; }
-    void setRepresentedObject(const QVariant &object) { m_representedObject = object; }
+    void setRepresentedObject(const QVariant &object)
+    {
+        m_representedObject = object;
+        m_representedHold = platform::ObjectsHold::of(object);
+    }
     const std::optional<CharacterSet> &availableCharacters() const { return m_availableCharacters; }
     void setAvailableCharacters(const std::optional<CharacterSet> &characters) { m_availableCharacters = characters; }
 
@@ -101,6 +107,7 @@ private:
     bool m_endTold = false;
     std::optional<CharacterSet> m_availableCharacters;
     QVariant m_representedObject;
+    platform::ObjectsHold m_representedHold;
     std::unique_ptr<ZVActionList> m_abortEditingActions;
     std::unique_ptr<ZVActionList> m_enterPressedActions;
     std::unique_ptr<ZVActionList> m_escPressedActions;

@@ -687,6 +687,46 @@ bool Context::ChangeSet::hasRoot(const EntityDescription *root) const
 // ---------------------------------------------------------------------------
 // Set-up
 
+namespace {
+Context::ObjectsFreedHook &objectsFreedMeanwhileHook()
+{
+    static Context::ObjectsFreedHook hook;
+    return hook;
+}
+} // namespace
+
+// The objects of a context that went, for as long as a hold on them
+// remains: the last hold to go hands them to the pool's thread.
+struct Context::KeptObjects {
+    std::vector<ManagedObject *> objects;
+    // The objects' values are laid out by the model's entities, which stay
+    // for as long as the objects do.
+    std::shared_ptr<const Model> model;
+    KeptObjects() = default;
+    KeptObjects(const KeptObjects &) = delete;
+    KeptObjects &operator=(const KeptObjects &) = delete;
+    ~KeptObjects()
+    {
+        if (objects.empty())
+            return;
+        // What the objects hold is theirs alone (texts shared by reference
+        // counts, pieces of an arena that counts its pieces atomically), so
+        // that freeing them elsewhere touches nothing the window uses.
+        auto free = [owned = std::move(objects), model = std::move(model), hook = objectsFreedMeanwhileHook()] {
+            if (hook)
+                hook(owned);
+            for (ManagedObject *o : owned)
+                delete o;
+        };
+        // A hold that goes as the program ends, after the pool has gone,
+        // frees them where it is.
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start(std::move(free));
+        else
+            free();
+    }
+};
+
 std::unique_ptr<Context> Context::create(std::shared_ptr<PersistentStore> store, ConcurrencyType type,
                                          StoreError *error)
 {
@@ -723,14 +763,10 @@ Context::Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type)
     }
     if (type == ConcurrencyType::MainQueue)
         setUndoManager(std::make_unique<UndoManager>());
+    m_kept = std::make_shared<KeptObjects>();
 }
 
 namespace {
-std::function<void(qsizetype)> &objectsFreedMeanwhileHook()
-{
-    static std::function<void(qsizetype)> hook;
-    return hook;
-}
 
 std::function<void(const Context *, const EntityDescription *, qsizetype)> &fetchedHook()
 {
@@ -739,7 +775,7 @@ std::function<void(const Context *, const EntityDescription *, qsizetype)> &fetc
 }
 } // namespace
 
-void Context::setObjectsFreedMeanwhileHookForTesting(std::function<void(qsizetype)> hook)
+void Context::setObjectsFreedMeanwhileHookForTesting(ObjectsFreedHook hook)
 {
     objectsFreedMeanwhileHook() = std::move(hook);
 }
@@ -757,6 +793,24 @@ void Context::setOutsideLookHookForTesting(std::function<void()> hook)
     outsideLookHook() = std::move(hook);
 }
 
+void Context::keepObjects()
+{
+    // The saved values name their objects: they go first, here.
+    for (auto &[object, saved] : m_snapshots)
+        saved.release(object->layout());
+    m_snapshots.clear();
+    std::vector<ManagedObject *> &kept = m_kept->objects;
+    forEachObject([&kept](ManagedObject *o) {
+        // Inert from now on: an object without a context reads the values
+        // it holds and reads, writes and tells nothing else.
+        o->m_context = nullptr;
+        kept.push_back(o);
+    });
+    m_identity.clear();
+    m_unregistered.clear();
+    m_kept->model = m_store->modelPointer();
+}
+
 void Context::destroyMeanwhile(std::unique_ptr<Context> context)
 {
     freeMeanwhile(letGo(std::move(context)));
@@ -766,35 +820,16 @@ Context::ObjectsLetGo Context::letGo(std::unique_ptr<Context> context)
 {
     if (!context)
         return {};
-    // The saved values name their objects: they go first, here.
-    for (auto &[object, saved] : context->m_snapshots)
-        saved.release(object->layout());
-    context->m_snapshots.clear();
-    auto owned = std::make_shared<std::vector<ManagedObject *>>();
-    context->forEachObject([&owned](ManagedObject *o) { owned->push_back(o); });
-    context->m_identity.clear();
-    context->m_unregistered.clear();
-    // The objects' values are laid out by the model's entities, which stay
-    // for as long as the objects do; what the objects hold is theirs alone
-    // (texts shared by reference counts, pieces of an arena that counts
-    // its pieces atomically), so that freeing them elsewhere touches
-    // nothing the window uses.
-    std::shared_ptr<const Model> model = context->m_store->modelPointer();
+    context->keepObjects();
+    ObjectsLetGo letGo{context->m_kept, qsizetype(context->m_kept->objects.size())};
     context.reset();
-    return {std::move(owned), std::move(model)};
+    return letGo;
 }
 
 void Context::freeMeanwhile(ObjectsLetGo objects)
 {
-    if (!objects.objects || objects.objects->empty())
-        return;
-    QThreadPool::globalInstance()->start([owned = std::move(objects.objects), model = std::move(objects.model),
-                                          hook = objectsFreedMeanwhileHook()] {
-        if (hook)
-            hook(qsizetype(owned->size()));
-        for (ManagedObject *o : *owned)
-            delete o;
-    });
+    // The owner's hold goes; the objects go with the last one.
+    objects.kept.reset();
 }
 
 Context::~Context()
@@ -813,15 +848,21 @@ Context::~Context()
         m_undoManager->removeAllActionsWithTarget(this);
     endRead(true);
     m_writer.reset();
-    for (auto &[object, saved] : m_snapshots)
-        saved.release(object->layout());
-    m_snapshots.clear();
-    std::vector<ManagedObject *> owned;
-    forEachObject([&owned](ManagedObject *o) { owned.push_back(o); });
-    m_identity.clear();
-    m_unregistered.clear();
-    for (ManagedObject *o : owned)
-        delete o;
+    // Objects something still holds stay until it lets go.
+    if (m_kept.use_count() > 1) {
+        keepObjects();
+    } else {
+        for (auto &[object, saved] : m_snapshots)
+            saved.release(object->layout());
+        m_snapshots.clear();
+        std::vector<ManagedObject *> owned;
+        forEachObject([&owned](ManagedObject *o) { owned.push_back(o); });
+        m_identity.clear();
+        m_unregistered.clear();
+        for (ManagedObject *o : owned)
+            delete o;
+    }
+    m_kept.reset();
     m_connection.reset();
 }
 

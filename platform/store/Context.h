@@ -88,21 +88,30 @@ public:
     // takes a tenth of a second and more, which a window going on to
     // another state (a revert, Save As) does not wait for. Everything else
     // of the context (its connections, observers, worker) goes here and
-    // now. No one may hold an object of the context any longer.
+    // now. Objects still held (ObjectsHold) are freed once the last hold
+    // goes.
     static void destroyMeanwhile(std::unique_ptr<Context> context);
     // The same in two steps, for an owner that must first see every view
     // let go of the objects: `letGo` destroys the context here and now and
-    // hands back its objects, still alive; `freeMeanwhile` frees them on
-    // the pool's thread.
+    // hands back a hold on its objects, still alive; `freeMeanwhile` lets
+    // go of that hold. Either way the objects of a context that went stay
+    // alive, as inert objects (no context: they read what they held and
+    // write nothing anywhere), for as long as any hold on them remains,
+    // and are freed on the pool's thread as the last one goes: a pop-up,
+    // a menu or a list that still shows one of them never reaches freed
+    // memory, whenever the owner lets go.
+    struct KeptObjects;
     struct ObjectsLetGo {
-        std::shared_ptr<std::vector<ManagedObject *>> objects;
-        std::shared_ptr<const Model> model;
+        std::shared_ptr<KeptObjects> kept;
+        qsizetype count = 0;
     };
     static ObjectsLetGo letGo(std::unique_ptr<Context> context);
     static void freeMeanwhile(ObjectsLetGo objects);
     // For tests: runs on the thread that frees the objects of a context
-    // destroyed meanwhile, with their number, before it frees them.
-    static void setObjectsFreedMeanwhileHookForTesting(std::function<void(qsizetype)> hook);
+    // destroyed meanwhile (or let go while held), with the objects, before
+    // it frees them.
+    using ObjectsFreedHook = std::function<void(const std::vector<ManagedObject *> &objects)>;
+    static void setObjectsFreedMeanwhileHookForTesting(ObjectsFreedHook hook);
     // For tests: runs inside every look for other programs' commits, after
     // the store's counts of its own saves and of those under way are read
     // and before the file's version is, so that a test can place a save of
@@ -484,6 +493,7 @@ public:
 
 private:
     friend class ManagedObject;
+    friend class ObjectsHold;
     struct FetchPlan;
     class TextPool;
 
@@ -714,6 +724,11 @@ private:
 
     // Where loaded objects' value blocks come from once the context loads in bulk.
     LoadArena m_loadArena;
+    // Where the objects go when the context does while holds on them
+    // remain (ObjectsHold counts itself in here).
+    std::shared_ptr<KeptObjects> m_kept;
+    // Turns every object into an inert one and hands them to m_kept.
+    void keepObjects();
     // Every object of the context is owned by one of these: the registered
     // ones by their table's identity map, the others (dropped insertions,
     // saved deletions, which undo may bring back) by the set.

@@ -179,9 +179,11 @@ void Document::letGoOfState(std::unique_ptr<Context> context)
     // a line closed): the objects are freed only once it is over, from the
     // event loop, after the work that changed the state (a revert, Save As)
     // has ended, and never from inside the gesture that set it going, whose
-    // handlers may still hold an object of the state before.
+    // handlers may still hold an object of the state before. A view that
+    // keeps one longer (a menu never rebuilt, a list not yet refilled)
+    // holds them itself (ObjectsHold): they go with the last hold.
     Context::ObjectsLetGo objects = Context::letGo(std::move(context));
-    if (!objects.objects || objects.objects->empty())
+    if (!objects.kept || objects.count == 0)
         return;
     m_objectsLetGo.push_back(std::move(objects));
     if (std::exchange(m_freeLetGoPosted, true))
@@ -204,7 +206,7 @@ void Document::freeObjectsLetGo()
     std::vector<Context::ObjectsLetGo> objects = std::exchange(m_objectsLetGo, {});
     for (Context::ObjectsLetGo &each : objects) {
         if (const auto &hook = objectsLetGoHook())
-            hook(this, qsizetype(each.objects->size()));
+            hook(this, each.count);
         Context::freeMeanwhile(std::move(each));
     }
 }

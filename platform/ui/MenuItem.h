@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <functional>
 
+#include "platform/store/ObjectsHold.h"
+
 class QAction;
 class QWidget;
 
@@ -53,7 +55,14 @@ public:
     void setHidden(bool hidden);
     bool isSeparatorItem() const { return m_separator; }
     QVariant representedObject() const { return m_representedObject; }
-    void setRepresentedObject(const QVariant &object) { m_representedObject = object; }
+    // A represented object keeps the objects of its context alive: a menu
+    // never rebuilt after a change of the document's state reaches no
+    // freed object.
+    void setRepresentedObject(const QVariant &object)
+    {
+        m_representedObject = object;
+        m_representedHold = platform::ObjectsHold::of(object);
+    }
     QIcon image() const { return m_image; }
     void setImage(const QIcon &image);
     int indentationLevel() const { return m_indentation; }
@@ -98,6 +107,7 @@ private:
     bool m_hidden = false;
     bool m_separator = false;
     QVariant m_representedObject;
+    platform::ObjectsHold m_representedHold;
     QIcon m_image;
     int m_indentation = 0;
     QPointer<QWidget> m_view;

@@ -9,6 +9,8 @@
 #include "tests/app/QVDocumentTestFixture.h"
 
 #include "app/QVGroupsController.h"
+#include "controls/QVPopUpButton.h"
+#include "kit/QVTableView.h"
 #include "model/QVClient.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
@@ -17,7 +19,9 @@
 #include "platform/store/Connection.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/store/StoreValues.h"
 #include "platform/ui/ClipView.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/StoreWorkPanel.h"
 #include "screens/invoices/QVConvertedTotals.h"
@@ -33,8 +37,10 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sqlite3.h>
@@ -56,6 +62,20 @@ protected:
         waitUntilSettled(document);
         settle();
         return document;
+    }
+    // Another program changes the file's tables, which the window can take
+    // only by reading the file again whole; true once it has, the watch off
+    // again.
+    ::testing::AssertionResult changeTablesElsewhere(const QPointer<QVDocument> &document, const QString &path)
+    {
+        const platform::Context *before = document->managedObjectContext();
+        if (!commitToFileElsewhere(path, "CREATE TABLE elsewhere(x)"))
+            return ::testing::AssertionFailure() << "the other program could not change the file";
+        document->setWatchInterval(1);
+        if (!waitUntil([&] { return !document || document->managedObjectContext() != before; }) || !document)
+            return ::testing::AssertionFailure() << "the window did not read the file again";
+        document->setWatchInterval(0);
+        return ::testing::AssertionSuccess();
     }
 };
 
@@ -403,8 +423,8 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOffTheWindowsThread)
     freedElsewhere = 0;
     freedOnWindowsThread = 0;
     windowsThread = QThread::currentThread();
-    platform::Context::setObjectsFreedMeanwhileHookForTesting([](qsizetype objects) {
-        (QThread::currentThread() == windowsThread ? freedOnWindowsThread : freedElsewhere) += objects;
+    platform::Context::setObjectsFreedMeanwhileHookForTesting([](const std::vector<platform::ManagedObject *> &objects) {
+        (QThread::currentThread() == windowsThread ? freedOnWindowsThread : freedElsewhere) += qsizetype(objects.size());
     });
     const auto unhook = qScopeGuard([] { platform::Context::setObjectsFreedMeanwhileHookForTesting({}); });
     platform::StoreError error;
@@ -471,6 +491,161 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOnlyOnceTheWindowSho
     platform::Document::setObjectsLetGoHookForTesting({});
     closeWindow(document);
     settle();
+}
+
+// A pop-up, a menu or a list the window never refills after a whole
+// reading of the file (another program changed its tables) still holds an
+// invoice of the state before: that invoice stays alive, reading what it
+// held, for as long as the view holds it, and is freed off the window's
+// thread once the view lets go.
+TEST_F(DocumentReadAgain, AnObjectAViewKeepsAcrossAWholeReadingIsFreedOnlyOnceTheViewLetsGo)
+{
+    static std::atomic<const platform::ManagedObject *> held{nullptr};
+    static std::atomic<bool> heldFreed{false};
+    static std::atomic<bool> heldFreedOnWindowsThread{false};
+    static const QThread *windowsThread = nullptr;
+    windowsThread = QThread::currentThread();
+    platform::Context::setObjectsFreedMeanwhileHookForTesting([](const std::vector<platform::ManagedObject *> &objects) {
+        if (std::find(objects.cbegin(), objects.cend(), held.load()) == objects.cend())
+            return;
+        heldFreed = true;
+        if (QThread::currentThread() == windowsThread)
+            heldFreedOnWindowsThread = true;
+    });
+    int handedOver = 0;
+    platform::Document::setObjectsLetGoHookForTesting([&handedOver](platform::Document *, qsizetype) { ++handedOver; });
+    const auto unhook = qScopeGuard([] {
+        platform::Context::setObjectsFreedMeanwhileHookForTesting({});
+        platform::Document::setObjectsLetGoHookForTesting({});
+        held = nullptr;
+    });
+
+    // Each view keeps the invoice as the window's own views do, and gives
+    // it back.
+    struct Keeper {
+        std::shared_ptr<QObject> view;
+        std::function<platform::ManagedObject *()> object;
+    };
+    const struct {
+        const char *view;
+        std::function<Keeper(QVInvoice *)> keep;
+    } cases[] = {
+        {"a pop-up menu's item",
+         [](QVInvoice *invoice) {
+             auto item = std::make_shared<platform::MenuItem>(QStringLiteral("Invoice"));
+             item->setRepresentedObject(platform::StoreValues::fromObject(invoice));
+             return Keeper{item, [item] { return platform::StoreValues::toObject(item->representedObject()); }};
+         }},
+        {"a pop-up button's list",
+         [](QVInvoice *invoice) {
+             auto button = std::make_shared<QVPopUpButton>();
+             button->setRepresentedObjects({platform::StoreValues::fromObject(invoice)});
+             return Keeper{button, [button] {
+                               return platform::StoreValues::toObject(button->representedObjects().value(0));
+                           }};
+         }},
+        {"a table's rows",
+         [](QVInvoice *invoice) {
+             auto table = std::make_shared<QVTableView>();
+             table->setItems({platform::StoreValues::fromObject(invoice)});
+             table->setDisplayItems(table->items());
+             return Keeper{table, [table] { return platform::StoreValues::toObject(table->displayItems().value(0)); }};
+         }},
+    };
+    int documents = 0;
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.view);
+        const QString path = dir.filePath(QStringLiteral("held-%1.qvdb").arg(++documents));
+        ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 20));
+        QPointer<QVDocument> document = openSettled(path);
+        ASSERT_TRUE(document);
+        QVInvoice *invoice = document->database()->getInvoices().value(0);
+        ASSERT_NE(invoice, nullptr);
+        const QString number = invoice->identification();
+        ASSERT_FALSE(number.isEmpty());
+        held = invoice;
+        heldFreed = false;
+        heldFreedOnWindowsThread = false;
+        handedOver = 0;
+        Keeper keeper = each.keep(invoice);
+
+        ASSERT_TRUE(changeTablesElsewhere(document, path));
+        ASSERT_TRUE(waitUntil([&] { return handedOver > 0; })) << "the document never let go of the state before";
+        ASSERT_TRUE(waitUntilSettled(document));
+        // Whatever the pool was given to free is freed by now.
+        QThreadPool::globalInstance()->waitForDone(10000);
+        ASSERT_FALSE(heldFreed.load()) << "the invoice " << each.view
+                                       << " still held was freed with the state before";
+
+        // The view touches the invoice it kept: it reads what it held, and
+        // belongs to no state any longer.
+        ASSERT_EQ(keeper.object(), invoice);
+        EXPECT_EQ(invoice->identification(), number);
+        EXPECT_EQ(invoice->managedObjectContext(), nullptr) << "an invoice of the state before still names its context";
+
+        keeper = Keeper();
+        EXPECT_TRUE(waitUntil([] { return heldFreed.load(); }))
+            << "the state before was never freed once " << each.view << " let go";
+        EXPECT_FALSE(heldFreedOnWindowsThread.load()) << "the state before was freed on the window's thread";
+        closeWindow(document);
+        settle();
+    }
+}
+
+// Whatever screen is on show, its views let go of the state before once
+// the document took another (a revert, here): a view that went on holding
+// it would keep the whole document of before in memory, one more for
+// every change of state.
+TEST_F(DocumentReadAgain, EveryScreenLetsGoOfTheStateBeforeOnceItShowsTheNewOne)
+{
+    static std::atomic<const platform::ManagedObject *> watched{nullptr};
+    static std::atomic<bool> watchedFreed{false};
+    platform::Context::setObjectsFreedMeanwhileHookForTesting([](const std::vector<platform::ManagedObject *> &objects) {
+        if (std::find(objects.cbegin(), objects.cend(), watched.load()) != objects.cend())
+            watchedFreed = true;
+    });
+    const auto unhook = qScopeGuard([] {
+        platform::Context::setObjectsFreedMeanwhileHookForTesting({});
+        watched = nullptr;
+    });
+    const struct {
+        const char *screen;
+        std::function<void(QVDocument *)> show;
+    } cases[] = {
+        {"clients", [](QVDocument *d) { d->groupsController()->selectClients(); }},
+        {"invoices", [](QVDocument *d) { d->groupsController()->selectInvoices(); }},
+        {"open invoice",
+         [](QVDocument *d) {
+             d->groupsController()->selectInvoices();
+             d->invoicesController()->switchToInvoiceInfoView(d->database()->getInvoices().value(0));
+         }},
+        {"inventory", [](QVDocument *d) { d->groupsController()->selectInventory(); }},
+        {"recurring", [](QVDocument *d) { d->groupsController()->selectRecurring(); }},
+        {"projects", [](QVDocument *d) { d->groupsController()->selectProjects(); }},
+        {"reports", [](QVDocument *d) { d->groupsController()->selectReports(); }},
+    };
+    int documents = 0;
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.screen);
+        const QString path = dir.filePath(QStringLiteral("screen-%1.qvdb").arg(++documents));
+        ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 20));
+        QPointer<QVDocument> document = openSettled(path);
+        ASSERT_TRUE(document);
+        each.show(document);
+        settle();
+        QVInvoice *invoice = document->database()->getInvoices().value(0);
+        ASSERT_NE(invoice, nullptr);
+        watched = invoice;
+        watchedFreed = false;
+        platform::StoreError error;
+        ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(waitUntilSettled(document));
+        EXPECT_TRUE(waitUntil([] { return watchedFreed.load(); }, 10000))
+            << "the state before was never freed with the " << each.screen << " screen on show: a view holds it";
+        closeWindow(document);
+        settle();
+    }
 }
 
 // The file read again fills the lists once, from the new state alone:
@@ -725,13 +900,7 @@ TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWit
     const QString header = grid->title()->text();
     ASSERT_TRUE(header.contains(QStringLiteral("total"))) << header.toStdString();
 
-    const platform::Context *before = document->managedObjectContext();
-    ASSERT_TRUE(commitToFileElsewhere(path, "CREATE TABLE elsewhere(x)"));
-    document->setWatchInterval(1);
-    ASSERT_TRUE(waitUntil([&] { return !document || document->managedObjectContext() != before; }))
-        << "the window did not read the file again";
-    ASSERT_TRUE(document);
-    document->setWatchInterval(0);
+    ASSERT_TRUE(changeTablesElsewhere(document, path));
     ASSERT_TRUE(waitUntil([] { return foldsElsewhere.load() + foldsOnWindowsThread.load() > 0; }))
         << "the store of the state before did not close";
     EXPECT_EQ(foldsOnWindowsThread.load(), 0) << "the store of the state before folded its log on the window's thread";

@@ -27,6 +27,13 @@ using namespace platform;
 // An invoice that records its hooks and answers one computed key.
 class TestInvoice : public ManagedObject {
 public:
+    // Runs, on the freeing thread, as any invoice is freed.
+    static inline std::function<void(const TestInvoice *)> freedHook;
+    ~TestInvoice() override
+    {
+        if (freedHook)
+            freedHook(this);
+    }
     QStringList events;
     int awakeFromFetchCount = 0;
     unsigned snapshotEvents = 0;
