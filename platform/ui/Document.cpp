@@ -406,6 +406,12 @@ void Document::takeStore(std::shared_ptr<PersistentStore> store)
     ++m_storeGeneration;
     m_commitsFolded = 0;
     m_savesHeldByReader = false;
+    // A save still awaiting its fold awaits it from the store that opens
+    // the same file again (a revert): that store's first fold takes the
+    // log in. Another file (Save As) is complete as it was written.
+    m_commitsSaved = 0;
+    if (!store || store->path() != m_foldAwaitedPath)
+        m_saveAwaitsFold = false;
     if (m_store) {
         m_store->forgetIntegrityNotice();
         m_store->whenDamaged(nullptr, nullptr);
@@ -909,7 +915,8 @@ bool Document::isDocumentEdited() const
 {
     if (isUntitled())
         return m_changesSinceMade != 0 || m_typingHeldBack || hasEditingUnderWay();
-    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader || m_fileTakenAway || hasEditingUnderWay();
+    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader || saveAwaitsFold() || m_fileTakenAway
+           || hasEditingUnderWay();
 }
 
 void Document::changesWritten()
@@ -921,6 +928,42 @@ void Document::changesWritten()
     // come back to: what it holds still counts as changed.
     if (!isUntitled())
         m_changesSinceMade = 0;
+    // Every save of the document's file comes here. The save is in the
+    // file's log so far: a copy of the file alone (a backup, a sync tool, a
+    // mail, a program that ignores the log) lacks it until the log is
+    // folded in, and the window shows the document as edited until then.
+    // A log that cannot be folded in yet stays safe beside the file, and
+    // the fold is tried again until it is in.
+    if (!isUntitled() && m_store && !m_closed) {
+        m_saveAwaitsFold = true;
+        m_commitsSaved = m_store->commitsMade();
+        m_foldAwaitedPath = m_store->path();
+        // The save that a follow makes first leaves its fold to the
+        // follow's, which runs on a thread of its own.
+        if (m_savingToFollow)
+            foldLogIntoFile(0);
+        else
+            foldLogIntoFileNow();
+    }
+    refreshEditedMark();
+}
+
+bool Document::saveAwaitsFold() const
+{
+    // A damaged file takes no fold: its saves stay in its log, and what the
+    // window says of it is the damage.
+    return m_saveAwaitsFold && !isStoreDamaged();
+}
+
+void Document::noteLogFolded(quint64 commits)
+{
+    // A fold that began before the last save (its answer may come after a
+    // later fold's) does not hold that save.
+    m_commitsFolded = std::max(m_commitsFolded, commits);
+    if (commits >= m_commitsSaved)
+        m_saveAwaitsFold = false;
+    noteWhoHoldsSaves(false);
+    m_savesHeldByReader = false;
     refreshEditedMark();
 }
 
@@ -1143,17 +1186,6 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         }
     }
     if (inPlace) {
-        // The file alone then holds everything saved: a copy of it taken
-        // after Save (a backup, a sync tool, a mail) is complete. A log that
-        // cannot be folded in now stays safe beside it.
-        if (!isUntitled()) {
-            // The save that a follow makes first leaves its fold to the
-            // follow's, which runs on a thread of its own.
-            if (m_savingToFollow)
-                foldLogIntoFile(0);
-            else
-                foldLogIntoFileNow();
-        }
         changesWritten();
         m_autosaveTimer.stop();
         if (!m_fileUrl.isEmpty())
@@ -1355,9 +1387,7 @@ void Document::logFolded(quint64 generation, quint64 commits, int attempt, bool 
         return;
     }
     if (folded) {
-        m_commitsFolded = commits;
-        noteSavesHeldByReader(false);
-        noteWhoHoldsSaves(false);
+        noteLogFolded(commits);
         if (std::exchange(m_foldAgain, false))
             foldLogIntoFile(0);
         return;
@@ -1404,9 +1434,7 @@ void Document::foldLogIntoFileNow()
     StoreError busy;
     const quint64 commits = m_store->commitsMade();
     if (foldOwnReadersLetGo(&busy)) {
-        m_commitsFolded = commits;
-        noteSavesHeldByReader(false);
-        noteWhoHoldsSaves(false);
+        noteLogFolded(commits);
         return;
     }
     // The file alone lacks the save, whoever holds it back (another
@@ -1445,9 +1473,9 @@ bool Document::savesWaitForReader()
     // Nothing goes into a file whose check has not answered yet.
     if (m_closed || !m_store || isUntitled() || !m_store->integrityKnown())
         return false;
+    const quint64 commits = m_store->commitsMade();
     if (m_store->checkpoint(nullptr)) {
-        noteSavesHeldByReader(false);
-        noteWhoHoldsSaves(false);
+        noteLogFolded(commits);
         return false;
     }
     // Only another program holding the file keeps saves out of it for long.
@@ -2127,7 +2155,7 @@ void Document::watchFile()
     // background) reach the file alone too, not only the log.
     if (!m_closed && m_store && !isUntitled() && !m_foldTimer.isActive() && !m_foldUnderWay
         && m_store->integrityKnown()
-        && m_store->commitsMade() != m_commitsFolded)
+        && (m_store->commitsMade() != m_commitsFolded || m_saveAwaitsFold))
         foldLogIntoFile(0);
 }
 

@@ -150,6 +150,18 @@ QString expectedHeader(const QString &path, qint64 selected)
                                          QString());
 }
 
+// The save a follow makes first (of values worked out, of changes not
+// saved yet) folds into the file on a thread of its own: the window shows
+// the document as edited until the file alone holds it, then as saved.
+bool followsSaveShowsSaved(QPointer<QVDocument> document, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (document && document->isDocumentEdited() && waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return document && !document->isDocumentEdited();
+}
+
 } // namespace
 
 TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace)
@@ -235,7 +247,7 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
         EXPECT_EQ(document->invoicesController()->gridView(), grid);
         EXPECT_EQ(document->invoicesController()->selectedInvoices(), selected);
         EXPECT_EQ(scroll->documentVisibleRect().y(), scrolledTo);
-        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_TRUE(followsSaveShowsSaved(document, 10000)) << "the window never showed the document as saved";
         ASSERT_FALSE(paints.texts.isEmpty());
         for (const QString &painted : std::as_const(paints.texts))
             EXPECT_TRUE(painted == before || painted == after) << painted.toStdString();
@@ -1201,7 +1213,7 @@ TEST_F(DocumentFollowsInPlace, AnotherCopysSaveIsTakenInPlace)
     ASSERT_TRUE(shownGrid) << "the list of invoices was made anew";
     EXPECT_EQ(watching->invoicesController()->selectedInvoices(), selected);
     EXPECT_EQ(scroll->documentVisibleRect().y(), scrolledTo);
-    EXPECT_FALSE(watching->isDocumentEdited());
+    EXPECT_TRUE(followsSaveShowsSaved(watching, 10000)) << "the window never showed the document as saved";
     bool lineShown = false;
     bool deletedShown = false;
     int anotherLines = -1;
