@@ -935,9 +935,15 @@ void Document::changesWritten()
     // A log that cannot be folded in yet stays safe beside the file, and
     // the fold is tried again until it is in.
     if (!isUntitled() && m_store && !m_closed) {
-        m_saveAwaitsFold = true;
-        m_commitsSaved = m_store->commitsMade();
-        m_foldAwaitedPath = m_store->path();
+        // Every write waits for the answer of the opening's check of the
+        // file: a store still waiting for it holds no save in its log (the
+        // file was just put in place whole, or the closing of the store
+        // before folded the save in).
+        if (m_store->integrityKnown()) {
+            m_saveAwaitsFold = true;
+            m_commitsSaved = m_store->commitsMade();
+            m_foldAwaitedPath = m_store->path();
+        }
         // The save that a follow makes first leaves its fold to the
         // follow's, which runs on a thread of its own.
         if (m_savingToFollow)
@@ -960,8 +966,9 @@ void Document::noteLogFolded(quint64 commits)
     // A fold that began before the last save (its answer may come after a
     // later fold's) does not hold that save.
     m_commitsFolded = std::max(m_commitsFolded, commits);
-    if (commits >= m_commitsSaved)
-        m_saveAwaitsFold = false;
+    if (commits < m_commitsSaved)
+        return;
+    m_saveAwaitsFold = false;
     noteWhoHoldsSaves(false);
     m_savesHeldByReader = false;
     refreshEditedMark();
