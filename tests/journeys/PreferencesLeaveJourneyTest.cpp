@@ -908,6 +908,11 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         const bool took = waitFor([&] { return document->followedInPlace() > followed; }, heldOff ? 300 : 3000);
         document->setWatchInterval(0);
         settle();
+        // What the window saved before it followed (values it works out)
+        // folds into the file beside it: the window shows the document as
+        // saved once the file alone holds it.
+        if (took)
+            waitFor([&] { return !document->isDocumentEdited(); }, 3000);
         heldOff = heldOff || !took;
         return took;
     };
