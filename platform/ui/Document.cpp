@@ -2690,6 +2690,15 @@ void Document::addWindow(Window *window)
     window->setDocumentResponder(this);
     // Every activation of the window, whether it was key before or not.
     connect(window, &Window::didActivate, this, &Document::windowDidActivate);
+    // The edited mark counts what is being typed in the document's windows:
+    // a window that lets go of the keyboard (a bubble put away) may take
+    // the last of it along, and the mark is looked at again once it has.
+    connect(window, &Window::didResignKey, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_closed)
+                refreshEditedMark();
+        });
+    });
     // A window the user only looks at follows the file too.
     if (!m_closed && !m_watchTimer.isActive() && m_watchInterval > 0)
         m_watchTimer.start(m_watchInterval);

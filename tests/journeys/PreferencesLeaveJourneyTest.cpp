@@ -908,15 +908,16 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         const bool took = waitFor([&] { return document->followedInPlace() > followed; }, heldOff ? 300 : 3000);
         document->setWatchInterval(0);
         settle();
-        // What the window saved before it followed (values it works out)
-        // folds into the file beside it: the window shows the document as
-        // saved once the file alone holds it.
-        if (took)
-            waitFor([&] { return !document->isDocumentEdited(); }, 3000);
         heldOff = heldOff || !took;
         return took;
     };
     const auto wroteSomething = [&] {
+        // A save the window made before it followed the other program
+        // (values it works out) folds into the file beside it: the window
+        // shows the document as saved on its own once the file alone holds
+        // it. Nothing written stays edited.
+        if (!document->managedObjectContext()->hasChanges())
+            waitFor([&] { return !document->isDocumentEdited() && !window->isWindowModified(); }, 2000);
         return document->isDocumentEdited() || window->isWindowModified()
                || document->managedObjectContext()->hasChanges();
     };
