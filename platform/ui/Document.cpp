@@ -408,6 +408,12 @@ void Document::takeStore(std::shared_ptr<PersistentStore> store)
     ++m_storeGeneration;
     m_commitsFolded = 0;
     m_savesHeldByReader = false;
+    // A save still awaiting its fold awaits it from the store that opens
+    // the same file again (a revert): that store's first fold takes the
+    // log in. Another file (Save As) is complete as it was written.
+    m_commitsSaved = 0;
+    if (!store || store->path() != m_foldAwaitedPath)
+        m_saveAwaitsFold = false;
     if (m_store) {
         m_store->forgetIntegrityNotice();
         m_store->whenDamaged(nullptr, nullptr);
@@ -911,7 +917,8 @@ bool Document::isDocumentEdited() const
 {
     if (isUntitled())
         return m_changesSinceMade != 0 || m_typingHeldBack || hasEditingUnderWay();
-    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader || m_fileTakenAway || hasEditingUnderWay();
+    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader || saveAwaitsFold() || m_fileTakenAway
+           || hasEditingUnderWay();
 }
 
 void Document::changesWritten()
@@ -923,6 +930,49 @@ void Document::changesWritten()
     // come back to: what it holds still counts as changed.
     if (!isUntitled())
         m_changesSinceMade = 0;
+    // Every save of the document's file comes here. The save is in the
+    // file's log so far: a copy of the file alone (a backup, a sync tool, a
+    // mail, a program that ignores the log) lacks it until the log is
+    // folded in, and the window shows the document as edited until then.
+    // A log that cannot be folded in yet stays safe beside the file, and
+    // the fold is tried again until it is in.
+    if (!isUntitled() && m_store && !m_closed) {
+        // Every write waits for the answer of the opening's check of the
+        // file: a store still waiting for it holds no save in its log (the
+        // file was just put in place whole, or the closing of the store
+        // before folded the save in).
+        if (m_store->integrityKnown()) {
+            m_saveAwaitsFold = true;
+            m_commitsSaved = m_store->commitsMade();
+            m_foldAwaitedPath = m_store->path();
+        }
+        // The save that a follow makes first leaves its fold to the
+        // follow's, which runs on a thread of its own.
+        if (m_savingToFollow)
+            foldLogIntoFile(0);
+        else
+            foldLogIntoFileNow();
+    }
+    refreshEditedMark();
+}
+
+bool Document::saveAwaitsFold() const
+{
+    // A damaged file takes no fold: its saves stay in its log, and what the
+    // window says of it is the damage.
+    return m_saveAwaitsFold && !isStoreDamaged();
+}
+
+void Document::noteLogFolded(quint64 commits)
+{
+    // A fold that began before the last save (its answer may come after a
+    // later fold's) does not hold that save.
+    m_commitsFolded = std::max(m_commitsFolded, commits);
+    if (commits < m_commitsSaved)
+        return;
+    m_saveAwaitsFold = false;
+    noteWhoHoldsSaves(false);
+    m_savesHeldByReader = false;
     refreshEditedMark();
 }
 
@@ -1145,17 +1195,6 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         }
     }
     if (inPlace) {
-        // The file alone then holds everything saved: a copy of it taken
-        // after Save (a backup, a sync tool, a mail) is complete. A log that
-        // cannot be folded in now stays safe beside it.
-        if (!isUntitled()) {
-            // The save that a follow makes first leaves its fold to the
-            // follow's, which runs on a thread of its own.
-            if (m_savingToFollow)
-                foldLogIntoFile(0);
-            else
-                foldLogIntoFileNow();
-        }
         changesWritten();
         m_autosaveTimer.stop();
         if (!m_fileUrl.isEmpty())
@@ -1357,9 +1396,7 @@ void Document::logFolded(quint64 generation, quint64 commits, int attempt, bool 
         return;
     }
     if (folded) {
-        m_commitsFolded = commits;
-        noteSavesHeldByReader(false);
-        noteWhoHoldsSaves(false);
+        noteLogFolded(commits);
         if (std::exchange(m_foldAgain, false))
             foldLogIntoFile(0);
         return;
@@ -1415,9 +1452,7 @@ void Document::foldLogIntoFileNow()
     StoreError busy;
     const quint64 commits = m_store->commitsMade();
     if (foldOwnReadersLetGo(&busy)) {
-        m_commitsFolded = commits;
-        noteSavesHeldByReader(false);
-        noteWhoHoldsSaves(false);
+        noteLogFolded(commits);
         return;
     }
     // The file alone lacks the save, whoever holds it back (another
@@ -1456,9 +1491,9 @@ bool Document::savesWaitForReader()
     // Nothing goes into a file whose check has not answered yet.
     if (m_closed || !m_store || isUntitled() || !m_store->integrityKnown())
         return false;
+    const quint64 commits = m_store->commitsMade();
     if (m_store->checkpoint(nullptr)) {
-        noteSavesHeldByReader(false);
-        noteWhoHoldsSaves(false);
+        noteLogFolded(commits);
         return false;
     }
     // Only another program holding the file keeps saves out of it for long.
@@ -2138,7 +2173,7 @@ void Document::watchFile()
     // background) reach the file alone too, not only the log.
     if (!m_closed && m_store && !isUntitled() && !m_foldTimer.isActive() && !m_foldUnderWay
         && m_store->integrityKnown()
-        && m_store->commitsMade() != m_commitsFolded)
+        && (m_store->commitsMade() != m_commitsFolded || m_saveAwaitsFold))
         foldLogIntoFile(0);
 }
 
@@ -2666,6 +2701,15 @@ void Document::addWindow(Window *window)
     window->setDocumentResponder(this);
     // Every activation of the window, whether it was key before or not.
     connect(window, &Window::didActivate, this, &Document::windowDidActivate);
+    // The edited mark counts what is being typed in the document's windows:
+    // a window that lets go of the keyboard (a bubble put away) may take
+    // the last of it along, and the mark is looked at again once it has.
+    connect(window, &Window::didResignKey, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_closed)
+                refreshEditedMark();
+        });
+    });
     // A window the user only looks at follows the file too.
     if (!m_closed && !m_watchTimer.isActive() && m_watchInterval > 0)
         m_watchTimer.start(m_watchInterval);

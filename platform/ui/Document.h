@@ -652,6 +652,16 @@ private:
     // document as edited meanwhile.
     bool m_savesHeldByReader = false;
     void noteSavesHeldByReader(bool held);
+    // The last save is in the file's log only: the file alone lacks it
+    // until a fold begun after it has folded the log in (see changesWritten),
+    // and the window shows the document as edited until then.
+    bool m_saveAwaitsFold = false;
+    bool saveAwaitsFold() const;
+    // The store's commits as the last save left them, and the file it went to.
+    quint64 m_commitsSaved = 0;
+    QString m_foldAwaitedPath;
+    // A fold begun at `commits` folded the whole log into the file.
+    void noteLogFolded(quint64 commits);
     // Whether the other program holding the saves back writes (see
     // savesWaitForWriter), from its commits seen at each attempt.
     bool m_savesHeldByWriter = false;

@@ -150,6 +150,18 @@ QString expectedHeader(const QString &path, qint64 selected)
                                          QString());
 }
 
+// The save a follow makes first (of values worked out, of changes not
+// saved yet) folds into the file on a thread of its own: the window shows
+// the document as edited until the file alone holds it, then as saved.
+bool followsSaveShowsSaved(QPointer<QVDocument> document, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (document && document->isDocumentEdited() && waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return document && !document->isDocumentEdited();
+}
+
 } // namespace
 
 TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace)
@@ -235,7 +247,7 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
         EXPECT_EQ(document->invoicesController()->gridView(), grid);
         EXPECT_EQ(document->invoicesController()->selectedInvoices(), selected);
         EXPECT_EQ(scroll->documentVisibleRect().y(), scrolledTo);
-        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_TRUE(followsSaveShowsSaved(document, 10000)) << "the window never showed the document as saved";
         ASSERT_FALSE(paints.texts.isEmpty());
         for (const QString &painted : std::as_const(paints.texts))
             EXPECT_TRUE(painted == before || painted == after) << painted.toStdString();
@@ -388,7 +400,7 @@ TEST_F(DocumentFollowsInPlace, AnotherProgramThatTakesTheLogAwayWritesOnFromTheN
         document->setWatchInterval(0);
     ASSERT_TRUE(document);
     EXPECT_TRUE(logSound()) << "triggers of ours write into a log that is gone";
-    EXPECT_FALSE(document->isDocumentEdited()) << "it took a save of ours";
+    EXPECT_TRUE(followsSaveShowsSaved(document, 10000)) << "it took a save of ours";
 
     // Each kind of write of the other program's goes in.
     const struct {
@@ -1201,7 +1213,6 @@ TEST_F(DocumentFollowsInPlace, AnotherCopysSaveIsTakenInPlace)
     ASSERT_TRUE(shownGrid) << "the list of invoices was made anew";
     EXPECT_EQ(watching->invoicesController()->selectedInvoices(), selected);
     EXPECT_EQ(scroll->documentVisibleRect().y(), scrolledTo);
-    EXPECT_FALSE(watching->isDocumentEdited());
     bool lineShown = false;
     bool deletedShown = false;
     int anotherLines = -1;
@@ -1222,13 +1233,14 @@ TEST_F(DocumentFollowsInPlace, AnotherCopysSaveIsTakenInPlace)
         clientShown = clientShown || shown->fullNameValue() == QStringLiteral("Added In The Other Copy");
     EXPECT_TRUE(clientShown);
 
-    // The copy that saved looks for a while, and whatever the watching copy
-    // saved back meanwhile (totals it worked out) is taken in place too.
+    // The copy that saved looks, as a copy of the program does, and
+    // whatever the watching copy saved back meanwhile (totals it worked out)
+    // is taken in place too. Once it no longer holds the state before that
+    // save, the save folds into the file, and the watching copy shows the
+    // document as saved.
     ASSERT_TRUE(saving);
     saving->setWatchInterval(1);
-    waited.restart();
-    while (saving && waited.elapsed() < 600)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(followsSaveShowsSaved(watching, 10000)) << "the window never showed the document as saved";
     ASSERT_TRUE(saving);
     saving->setWatchInterval(0);
     EXPECT_EQ(saving->readAgainWhole(), saverReadWhole) << "the copy that saved read the file again whole";

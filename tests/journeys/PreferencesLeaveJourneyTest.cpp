@@ -912,6 +912,12 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         return took;
     };
     const auto wroteSomething = [&] {
+        // A save the window made before it followed the other program
+        // (values it works out) folds into the file beside it: the window
+        // shows the document as saved on its own once the file alone holds
+        // it. Nothing written stays edited.
+        if (!document->managedObjectContext()->hasChanges())
+            waitFor([&] { return !document->isDocumentEdited() && !window->isWindowModified(); }, 2000);
         return document->isDocumentEdited() || window->isWindowModified()
                || document->managedObjectContext()->hasChanges();
     };

@@ -310,11 +310,13 @@ TEST_F(DocumentOutsideLookTest, TheFileAloneHoldsWhatTheWindowFollows)
         EXPECT_EQ(lookShown(document), QString::fromLatin1(c.shown));
         // The fold into the file runs beside the window, so on a busy machine
         // it may land a moment after the follow; it must land without a later
-        // look or an idle watch to bring it.
+        // look or an idle watch to bring it, and the window shows the
+        // document as saved once it has.
         QString alone;
         QElapsedTimer waited;
         waited.start();
-        while ((alone = namesInFileAlone(path)) != QString::fromLatin1(c.shown) && waited.elapsed() < 10000)
+        while (((alone = namesInFileAlone(path)) != QString::fromLatin1(c.shown) || document->isDocumentEdited())
+               && waited.elapsed() < 10000)
             lookSettleFor(50);
         EXPECT_EQ(alone, QString::fromLatin1(c.shown)) << "the file alone after 10 s";
         EXPECT_FALSE(document->isDocumentEdited());

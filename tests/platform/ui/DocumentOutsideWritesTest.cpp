@@ -136,6 +136,18 @@ protected:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
+    // The save a window makes before it takes another program's commit
+    // folds into the file on a thread of its own: the document shows as
+    // edited until the file alone holds that save, then as saved.
+    static bool showsSavedWithin(Document *document, int ms)
+    {
+        const QPointer<Document> shown(document);
+        QElapsedTimer waited;
+        waited.start();
+        while (shown && shown->isDocumentEdited() && waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return shown && !shown->isDocumentEdited();
+    }
 
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("f.bw"));
@@ -198,7 +210,10 @@ TEST_F(OutsideWritesDocumentTest, TheWindowTakesTheFilesStateOrKeepsItsOwnAndSay
         EXPECT_EQ(shownNames(document), QString::fromLatin1(c.shown));
         EXPECT_EQ(namesInSqliteShell(path), QString::fromLatin1(c.inFile));
         EXPECT_EQ(document->keepsOwnState(), c.keptOwnState);
-        EXPECT_EQ(document->isDocumentEdited(), c.keptOwnState);
+        if (c.keptOwnState)
+            EXPECT_TRUE(document->isDocumentEdited());
+        else
+            EXPECT_TRUE(showsSavedWithin(document, 10000)) << "the document never showed as saved";
         if (!c.keptOwnState) {
             EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
             // Taken in place: the same context, no reading of the whole file.
