@@ -1943,7 +1943,12 @@ void QVPreferencesController::myInfoSave()
             const bool over = m_infoFields.at(i)->typedOverChange();
             if (over)
                 platform::Context::beginTypedOverChange();
-            (prefs->*setters[i])(shown.texts.at(i));
+            // Taken out of the table before the call: GCC's bounds check,
+            // met with a call through an element of a static table of
+            // member pointers, checks an index of its own making and
+            // stops the program in a sanitized build.
+            const Setter set = setters[i];
+            (prefs->*set)(shown.texts.at(i));
             if (over)
                 platform::Context::endTypedOverChange();
         }
