@@ -771,7 +771,14 @@ Context::ObjectsLetGo Context::letGo(std::unique_ptr<Context> context)
         saved.release(object->layout());
     context->m_snapshots.clear();
     auto owned = std::make_shared<std::vector<ManagedObject *>>();
-    context->forEachObject([&owned](ManagedObject *o) { owned->push_back(o); });
+    // The objects outlive their context until the windows show the new
+    // state: a control of the old one saving on its way out (a field
+    // giving up the keyboard as the screens are rebuilt) finds them in no
+    // context, as it finds a deleted object, rather than in a freed one.
+    context->forEachObject([&owned](ManagedObject *o) {
+        o->m_context = nullptr;
+        owned->push_back(o);
+    });
     context->m_identity.clear();
     context->m_unregistered.clear();
     // The objects' values are laid out by the model's entities, which stay
