@@ -114,7 +114,9 @@ constexpr int MyInfoTextCount = int(std::size(myInfoTexts));
 // The document's My Info text of the pane's field `i`, a missing one empty.
 QString myInfoText(const QVPreferences *prefs, int i)
 {
-    const QString text = (prefs->*myInfoTexts[i].get)();
+    // Taken out of the table before the call, as in myInfoSave.
+    const auto get = myInfoTexts[i].get;
+    const QString text = (prefs->*get)();
     return text.isNull() ? QString() : text;
 }
 
@@ -1955,7 +1957,12 @@ void QVPreferencesController::myInfoSave()
             const bool over = m_infoFields.at(i)->typedOverChange();
             if (over)
                 platform::Context::beginTypedOverChange();
-            (prefs->*myInfoTexts[i].set)(shown.texts.at(i));
+            // Taken out of the table before the call: GCC's bounds check,
+            // met with a call through an element of a static table of
+            // member pointers, checks an index of its own making and
+            // stops the program in a sanitized build.
+            const auto set = myInfoTexts[i].set;
+            (prefs->*set)(shown.texts.at(i));
             if (over)
                 platform::Context::endTypedOverChange();
         }

@@ -12,12 +12,13 @@ ProgramModule::Loaded ProgramModule::load(const char *fileName, const char *entr
     Loaded loaded;
     const QString path = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/billwright/")
                                          + QLatin1String(fileName));
-    auto *library = new QLibrary(path);
+    // The object goes at the end of the call, the library it loaded stays
+    // in memory for good: only unload() would take it out.
+    QLibrary library(path);
     using Entry = const void *(*)();
-    const auto entry = reinterpret_cast<Entry>(library->resolve(entryPoint));
+    const auto entry = reinterpret_cast<Entry>(library.resolve(entryPoint));
     if (!entry) {
-        loaded.error = QStringLiteral("The %1 module could not be loaded: %2").arg(kind, library->errorString());
-        delete library;
+        loaded.error = QStringLiteral("The %1 module could not be loaded: %2").arg(kind, library.errorString());
         return loaded;
     }
     const void *answer = entry();
@@ -25,7 +26,7 @@ ProgramModule::Loaded ProgramModule::load(const char *fileName, const char *entr
         loaded.error = QStringLiteral("The %1 module at %2 belongs to another build.").arg(kind, path);
         return loaded;
     }
-    // The library stays loaded: what the module made lives until the end.
+    // What the module made lives until the end, as the library does.
     loaded.answer = answer;
     return loaded;
 }

@@ -2717,12 +2717,21 @@ bool Context::followFile(FileChanges *changes, StoreError *error, const FollowRe
         if (!followable)
             return refuse(why);
     }
-    // Rows read ahead from another state than the one the writer sees (a
-    // commit landed after them) would have the objects stand for a state
-    // of the file that never was: nothing changes, and the caller reads
-    // them ahead again. Read ahead in part only, they are read here.
-    if (read && (read->logSeen != *m_logSeen || read->schemaSeen != m_schemaSeen || read->last != last
-                 || read->entries != qsizetype(entries.size()))) {
+    // Rows read ahead before other commits landed stand for the state the
+    // follow takes wherever no later entry names them: the rows those
+    // entries name are read here, which takes no longer than the rows read
+    // ahead would (more than that, and the rows are read ahead again).
+    // Thrown away at every later commit, they never came in beside a
+    // program that commits more often than they take to read. Rows read
+    // ahead from another start (the objects followed since, or another
+    // schema) would have the objects stand for a state of the file that
+    // never was: nothing changes, and the caller reads them ahead again.
+    // Read ahead in part only, they are read here.
+    const auto readLater = [read](qint64 lastNow, qsizetype entriesNow) {
+        return read->last > lastNow || read->entries > entriesNow || entriesNow - read->entries > read->entries;
+    };
+    if (read && (read->logSeen != *m_logSeen || read->schemaSeen != m_schemaSeen
+                 || readLater(last, qsizetype(entries.size())))) {
         if (changes) {
             changes->pagesRead = pagesFetched() - pagesBefore;
             changes->rowsRead = rowsRead;
@@ -2743,10 +2752,18 @@ bool Context::followFile(FileChanges *changes, StoreError *error, const FollowRe
         return refuse(why);
 
     // The rows read ahead stand for this state when they were read after
-    // the same entry, in the same schema, up to the same last entry: what
-    // another program commits is logged, and so is every save of ours.
+    // the same entry, in the same schema, and no entry after the last one
+    // they were read up to names them: what another program commits is
+    // logged, and so is every save of ours. The log only grows after the
+    // entry the objects stand for, so the entries read ahead are the first
+    // ones here.
     const bool takeRead = read && read->complete && read->logSeen == *m_logSeen && read->schemaSeen == m_schemaSeen
-        && read->last == last && read->entries == qsizetype(entries.size());
+        && !readLater(last, qsizetype(entries.size()));
+    QSet<QPair<const EntityDescription *, qint64>> namedLater;
+    if (takeRead) {
+        for (size_t i = size_t(read->entries); i < entries.size(); ++i)
+            namedLater.insert({entries[i].root, entries[i].key});
+    }
     FileChanges found;
     found.rowsRead = rowsRead;
     QSet<QPair<const EntityDescription *, qint64>> done;
@@ -2761,7 +2778,8 @@ bool Context::followFile(FileChanges *changes, StoreError *error, const FollowRe
         Statement *row = nullptr;
         const std::vector<sqlite3_value *> *cells = nullptr;
         int rc = SQLITE_DONE;
-        const qsizetype readAt = takeRead ? read->rowIndex.value({root, entry.key}, -1) : -1;
+        const qsizetype readAt =
+            takeRead && !namedLater.contains({root, entry.key}) ? read->rowIndex.value({root, entry.key}, -1) : -1;
         if (readAt >= 0) {
             cells = &read->rows[size_t(readAt)];
             rc = cells->empty() ? SQLITE_DONE : SQLITE_ROW;

@@ -270,10 +270,12 @@ public:
     // started the file's log afresh, its commit is not in yet): nothing is
     // known of it until it ends, and the caller follows again later.
     // `read`: the rows read ahead of the follow (see readAheadForFollow),
-    // taken in place of reading them here when the state of the file the
-    // follow takes holds the same entries of the log (read here otherwise,
-    // as they are when the reading ahead could not read them all). Rows
-    // read ahead of an earlier state than the file's now: false, with
+    // taken in place of reading them here when they were read after the
+    // entry the context stands at (read here otherwise, as they are when
+    // the reading ahead could not read them all). Commits landed since the
+    // reading: the rows their entries name are read here, the others taken
+    // as read, unless those entries outnumber the ones read ahead; then,
+    // as for rows read ahead from another start, false, with
     // StoreError::CannotOpen and nothing changed (they are read ahead
     // again).
     struct FollowRead;

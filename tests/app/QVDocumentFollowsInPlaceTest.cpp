@@ -1012,7 +1012,8 @@ TEST_F(DocumentFollowsInPlace, ALargeCommitsLinesAreReadOffTheWindowsThreadInOne
     EXPECT_EQ(document->followedInPlace(), followed + 1) << "the commits were not followed in place";
     EXPECT_EQ(document->readAgainWhole(), readWhole) << "the file was read again as a whole";
     EXPECT_EQ(document->managedObjectContext(), context);
-    EXPECT_GE(reads.load(), 2) << "lines read before the later commit were not read again";
+    // The later commit's one line is read here; the others are taken as read.
+    EXPECT_EQ(reads.load(), 1) << "the lines read ahead were read again for a later commit of one line";
     EXPECT_EQ(onWindowsThread.load(), 0) << "the lines were read on the window's thread";
     // Every line the window holds has the file's name.
     const QMap<qint64, QString> names = fileNames();

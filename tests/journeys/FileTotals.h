@@ -54,7 +54,10 @@ inline QStringList totalsTheLinesDoNotMake(const QString &path, const QString &c
             invoice->updateCachedValues();
             QStringList wrong;
             for (qsizetype i = 0; i < stored.size(); ++i) {
-                const std::optional<platform::Decimal> made = (invoice->*figures[i].second)();
+                // Taken out of the table first: GCC's bounds check stops a
+                // sanitized build at a call through a table's member pointer.
+                const Getter get = figures[i].second;
+                const std::optional<platform::Decimal> made = (invoice->*get)();
                 const QString madeText = made ? made->toString() : QStringLiteral("none");
                 if (madeText != stored.at(i))
                     wrong.append(QStringLiteral("%1 %2 where the lines make %3")

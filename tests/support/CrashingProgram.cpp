@@ -33,7 +33,10 @@ volatile int *volatile g_nowhere = nullptr;
 #define CRASHING_FRAME __attribute__((noipa))
 #endif
 
-CRASHING_FRAME int crashingProgramFault(int value)
+// The store through null is the fault the log is for: a build with the
+// undefined-behaviour sanitizer must let it reach the signal handler
+// rather than stop the program on its own.
+CRASHING_FRAME __attribute__((no_sanitize("null"))) int crashingProgramFault(int value)
 {
     *g_nowhere = value;
     return *g_nowhere + 1;

@@ -790,9 +790,11 @@ TEST(FollowFile, AnotherCopysSaveIsTakenInPlaceAndNeverTakenForAnothersByItself)
 
 // The rows a large commit changed are read ahead on another thread, and
 // the follow on the context's own thread takes them in without reading
-// them again, as long as they were read in the state it takes: rows read
-// before another commit landed are never taken (nothing changes, and they
-// are read again).
+// them again, as long as they stand for the state it takes: a row that a
+// commit landed after the reading names is read again (so that a program
+// committing all the time never keeps the follow from coming in), and rows
+// read before more commits than they number are never taken (nothing
+// changes, and they are read again).
 TEST(FollowFile, RowsReadAheadAreTakenOnlyInTheStateTheyWereReadIn)
 {
     FollowedFile f(40);
@@ -816,9 +818,10 @@ TEST(FollowFile, RowsReadAheadAreTakenOnlyInTheStateTheyWereReadIn)
     EXPECT_TRUE(read->complete);
     EXPECT_EQ(read->entries, 41);
 
-    // A commit after the reading: the rows read are of an earlier state.
+    // More commits after the reading than rows it read: of an earlier state.
     ASSERT_TRUE(OutsideProgram(f.t.path).run(
-        "UPDATE \"Invoice\" SET identification = 'late' WHERE z_pk = (SELECT min(z_pk) FROM \"Invoice\")"));
+        "UPDATE \"Invoice\" SET identification = identification || '!'; "
+        "UPDATE \"Invoice\" SET identification = identification || '?'"));
     Context::FileChanges changes;
     StoreError error;
     EXPECT_FALSE(f.t.context->followFile(&changes, &error, read.get())) << "rows of an earlier state were taken";
@@ -826,14 +829,18 @@ TEST(FollowFile, RowsReadAheadAreTakenOnlyInTheStateTheyWereReadIn)
     EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-1"));
     EXPECT_TRUE(f.t.context->fileChangedElsewhere());
 
-    // Read again: every row taken as read, the objects holding the file's values.
+    // Read again, then a commit after the reading that names one row read:
+    // that row is read here, every other taken as read.
     read = readAhead();
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->entries, 42);
+    EXPECT_EQ(read->entries, 121);
+    ASSERT_TRUE(OutsideProgram(f.t.path).run(
+        "UPDATE \"Invoice\" SET identification = 'late' WHERE z_pk = (SELECT min(z_pk) FROM \"Invoice\")"));
     ASSERT_TRUE(f.t.context->followFile(&changes, &error, read.get())) << error.message().toStdString();
-    EXPECT_EQ(changes.rowsReadAhead, 41) << "rows read ahead were read again";
-    EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("late"));
-    EXPECT_EQ(f.object(f.second)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-2+"));
+    EXPECT_EQ(changes.rowsReadAhead, 40) << "rows read ahead were read again, or a row changed since was taken as read";
+    EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("late"))
+        << "a row read ahead stood for a later commit's";
+    EXPECT_EQ(f.object(f.second)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-2+!?"));
     EXPECT_EQ(f.t.context->objectRegisteredForID(f.payment), nullptr);
     ASSERT_EQ(changes.deleted.size(), 1);
     EXPECT_EQ(changes.deleted.first()->objectID(), f.payment);
