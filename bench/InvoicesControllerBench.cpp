@@ -178,7 +178,7 @@ BENCHMARK(BM_AddInvoice)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)-
 
 // Duplicate on one invoice selected in the grid of the document of
 // `invoices` invoices: the copy with the next free number, selected in the
-// list drawn again (the list is fetched and sorted anew after the paste).
+// list drawn again (the copy goes into the list fetched before, in place).
 void BM_DuplicateInvoice(benchmark::State &state)
 {
     Fixture f(int(state.range(0)));

@@ -38,6 +38,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 using platform::Context;
 using platform::Decimal;
 using platform::ManagedObject;
@@ -537,6 +539,51 @@ QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchiveWithSta
                                                                  {QStringLiteral("param2"), QVariant::fromValue(status)},
                                                                  {QStringLiteral("param3"), objectValue(relation)}},
                                                                 invoiceSort(), context));
+}
+
+bool QVContextDatabase::isInvoiceInArchive(QVInvoice *invoice, bool archived, std::optional<qint64> status,
+                                           ManagedObject *relation, Context *context)
+{
+    if (!invoice || !context || invoice->isDeleted())
+        return false;
+    // The same template and values the fetch uses, so that the answer is the fetch's.
+    QVariantMap variables{{QStringLiteral("param1"), QVariant(archived)}};
+    const char *request = nullptr;
+    if (status) {
+        request = relationRequest(relation, "isArchivedInvoicesWithStatusByProject",
+                                  "isArchivedInvoicesWithStatusByClient");
+        variables.insert(QStringLiteral("param2"), QVariant::fromValue(*status));
+        if (request)
+            variables.insert(QStringLiteral("param3"), objectValue(relation));
+        else
+            request = "isArchivedInvoicesWithStatus";
+    } else {
+        request = relationRequest(relation, "isArchivedInvoicesByProject", "isArchivedInvoicesByClient");
+        if (request)
+            variables.insert(QStringLiteral("param2"), objectValue(relation));
+        else
+            request = "isArchivedInvoices";
+    }
+    const std::optional<platform::FetchRequest> fetch =
+        context->model().fetchRequestFromTemplateWithName(QString::fromLatin1(request), variables);
+    return fetch && fetch->predicate() && fetch->predicate()->evaluateWithObject(invoice);
+}
+
+qsizetype QVContextDatabase::sortedInvoicesInsertionIndex(const QList<QVInvoice *> &sorted, QVInvoice *invoice)
+{
+    const QList<platform::SortDescriptor> sort = invoiceSort();
+    const QVariant value = objectValue(invoice);
+    // A fetch keeps the store's order among equal keys, and a new invoice
+    // comes last in the store: it goes after its equals.
+    const auto before = [&sort](const QVariant &a, QVInvoice *b) {
+        const QVariant other = objectValue(b);
+        for (const platform::SortDescriptor &descriptor : sort) {
+            if (const int c = descriptor.compareObjects(a, other))
+                return c < 0;
+        }
+        return false;
+    };
+    return std::upper_bound(sorted.cbegin(), sorted.cend(), value, before) - sorted.cbegin();
 }
 
 QList<QVRecurringInvoice *> QVContextDatabase::getRecurringInvoicesSortedByDateInContext(Context *context)

@@ -126,6 +126,13 @@ public:
     static QList<QVInvoice *> getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status,
                                                                             platform::ManagedObject *relation,
                                                                             platform::Context *context);
+    // Whether the sorted fetch above of these arguments (nullopt: any
+    // status) would answer `invoice`, asked of the invoice alone.
+    static bool isInvoiceInArchive(QVInvoice *invoice, bool archived, std::optional<qint64> status,
+                                   platform::ManagedObject *relation, platform::Context *context);
+    // Where `invoice` stands in a list in the order of the sorted fetches:
+    // after every invoice it does not sort before, found by halving.
+    static qsizetype sortedInvoicesInsertionIndex(const QList<QVInvoice *> &sorted, QVInvoice *invoice);
     static QList<QVRecurringInvoice *> getRecurringInvoicesInContext(platform::Context *context);
     static QList<QVRecurringInvoice *> getRecurringInvoicesSortedByDateInContext(platform::Context *context);
     static QList<QVClient *> getClientsInContext(platform::Context *context);

@@ -63,6 +63,9 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 using platform::localized;
 using platform::StoreValues;
 
@@ -1264,6 +1267,7 @@ void QVInvoicesController::pasteFromClipboard(bool asNewInvoices)
         pasteItemsIntoInvoice(m_views->openInvoice, *dictionaries);
         return;
     }
+    const std::array<bool, 2> held = {fetchedListHolds(false), fetchedListHolds(true)};
     QList<QVInvoice *> pasted;
     for (const QVariantMap &dictionary : *dictionaries) {
         auto *invoice = dynamic_cast<QVInvoice *>(db->objectFromCopyDictionary(dictionary, {QStringLiteral("Invoice")}));
@@ -1277,6 +1281,7 @@ void QVInvoicesController::pasteFromClipboard(bool asNewInvoices)
             makeNewInvoice(invoice);
         pasted.append(invoice);
     }
+    listPastedInvoices(pasted, held);
     QPointer<QVInvoicesController> self(this);
     reload();
     if (self)
@@ -1288,6 +1293,108 @@ void QVInvoicesController::makeNewInvoice(QVInvoice *invoice)
     // Its number is already its own: a copy whose number another invoice
     // bears gets the next free one as it is built.
     invoice->setStatusValue(QVInvoiceStatusDraft);
+}
+
+bool QVInvoicesController::fetchedListHolds(bool archived) const
+{
+    QVDatabase *db = database();
+    platform::Context *context = db ? db->context() : nullptr;
+    const FetchedList &fetched = m_fetched[archived ? 1 : 0];
+    const platform::ManagedObject *owner = m_project ? static_cast<platform::ManagedObject *>(m_project)
+                                                     : static_cast<platform::ManagedObject *>(m_client);
+    if (!context || !fetched.valid || fetched.filter != m_filter || fetched.owner != owner
+        || fetched.context != context
+        || fetched.startOfToday != platform::Calendar().startOfDay(platform::Clock::now()))
+        return false;
+    if (fetched.changeSerial == context->changeSerial())
+        return true;
+    // Which invoices every invoice's list holds, and their order, are the
+    // invoices' own values; a status list's also follow their payments and
+    // totals, so there only changes that touch no invoice at all (the next
+    // number, say) leave it standing.
+    std::vector<const platform::ManagedObject *> changed;
+    if (!context->objectsChangedSince(fetched.changeSerial, changed))
+        return false;
+    return std::none_of(changed.cbegin(), changed.cend(), [this](const platform::ManagedObject *object) {
+        if (dynamic_cast<const QVInvoice *>(object))
+            return true;
+        return m_filter != QVInvoiceFilterAll && !dynamic_cast<const QVPreferences *>(object);
+    });
+}
+
+void QVInvoicesController::listPastedInvoices(const QList<QVInvoice *> &pasted, const std::array<bool, 2> &held)
+{
+    QVDatabase *db = database();
+    platform::Context *context = db ? db->context() : nullptr;
+    if (!context || pasted.isEmpty())
+        return;
+    platform::ManagedObject *owner = m_project ? static_cast<platform::ManagedObject *>(m_project)
+                                               : static_cast<platform::ManagedObject *>(m_client);
+    std::optional<qint64> status;
+    switch (m_filter) {
+    case QVInvoiceFilterDraft:
+        status = QVInvoiceStatusDraft;
+        break;
+    case QVInvoiceFilterSent:
+        status = QVInvoiceStatusSent;
+        break;
+    case QVInvoiceFilterPaid:
+        status = QVInvoiceStatusPaid;
+        break;
+    default:
+        break;
+    }
+    for (const bool archived : {false, true}) {
+        FetchedList &fetched = m_fetched[archived ? 1 : 0];
+        if (!held[archived ? 1 : 0])
+            continue;
+        // The table's paid list keeps the store's order, not the sort's.
+        if (m_filter == QVInvoiceFilterPaid && fetched.forTable)
+            continue;
+        // Each pasted invoice the list's fetch would answer, with where it
+        // stands among the invoices listed before the paste.
+        QList<std::pair<qsizetype, QVInvoice *>> places;
+        for (QVInvoice *invoice : pasted) {
+            bool listed = QVContextDatabase::isInvoiceInArchive(invoice, archived, status, owner, context);
+            if (listed && m_filter == QVInvoiceFilterOverdue)
+                listed = !(archived && fetched.forTable) && !keepOverdue({invoice}, true).isEmpty();
+            else if (listed && status)
+                listed = !keepOverdue({invoice}, false).isEmpty();
+            if (listed)
+                places.append({QVContextDatabase::sortedInvoicesInsertionIndex(fetched.invoices, invoice), invoice});
+        }
+        // Invoices pasted into one place keep the sort's order among them.
+        std::stable_sort(places.begin(), places.end(), [](const auto &a, const auto &b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            return QVContextDatabase::sortedInvoicesInsertionIndex({b.second}, a.second) == 0;
+        });
+        const bool withValues = !fetched.valuesOf.isEmpty() && fetched.valuesOf.isSharedWith(fetched.invoices)
+                                && fetched.values.size() == fetched.invoices.size();
+        QList<QVInvoice *> invoices;
+        QVariantList values;
+        invoices.reserve(fetched.invoices.size() + places.size());
+        if (withValues)
+            values.reserve(invoices.capacity());
+        qsizetype from = 0;
+        const auto copyUpTo = [&](qsizetype to) {
+            invoices.append(fetched.invoices.mid(from, to - from));
+            if (withValues)
+                values.append(fetched.values.mid(from, to - from));
+            from = to;
+        };
+        for (const auto &[place, invoice] : places) {
+            copyUpTo(place);
+            invoices.append(invoice);
+            if (withValues)
+                values.append(platform::StoreValues::fromObject(invoice));
+        }
+        copyUpTo(fetched.invoices.size());
+        fetched.invoices = invoices;
+        fetched.changeSerial = context->changeSerial();
+        fetched.valuesOf = withValues ? fetched.invoices : QList<QVInvoice *>();
+        fetched.values = withValues ? values : QVariantList();
+    }
 }
 
 void QVInvoicesController::delete_(QObject *sender)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -258,6 +259,16 @@ private:
     class Views;
     void pasteFromClipboard(bool asNewInvoices);
     void makeNewInvoice(QVInvoice *invoice);
+    // Whether the fetched list (of archived invoices, or of live ones) is
+    // still the list on show would fetch: fetched for the same owner,
+    // filter and day, and nothing changed since that can move an invoice
+    // into, out of or about the list.
+    bool fetchedListHolds(bool archived) const;
+    // Lists pasted invoices in place in the fetched lists that held before
+    // the paste (`held`, live then archived): the next reload takes them
+    // without fetching and sorting every invoice again. The others are
+    // fetched afresh.
+    void listPastedInvoices(const QList<QVInvoice *> &pasted, const std::array<bool, 2> &held);
     // The screen's commands, for the main menu and for the lists' right clicks.
     std::unique_ptr<platform::Menu> makeActionMenu();
     void registerResponderActions();
