@@ -660,8 +660,11 @@ TEST_F(DocumentReadAgain, EveryScreenLetsGoOfTheStateBeforeOnceItShowsTheNewOne)
 }
 
 // Whatever screen the sidebar shows, another program's change of the
-// file's tables reaches the window by the window's own watch alone, with
-// nothing typed: it reads the file again within moments.
+// file's tables reaches the window by the window's own doing (its watch at
+// the pause a user's window has, its saves), with nothing typed and no
+// gesture after the click that showed the screen: it reads the file again
+// within moments. The screens are the sidebar's own rows, so that a screen
+// added later is checked too.
 TEST_F(DocumentReadAgain, EverySidebarScreenReadsTheFileAgainAfterAnotherProgramChangedItsTables)
 {
     const QString first = dir.filePath(QStringLiteral("rows.qvdb"));
