@@ -9,6 +9,7 @@
 #include "tests/app/QVDocumentTestFixture.h"
 
 #include "app/QVGroupsController.h"
+#include "app/QVGroupsOutlineView.h"
 #include "controls/QVPopUpButton.h"
 #include "kit/QVTableView.h"
 #include "model/QVClient.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/StoreWorkPanel.h"
+#include "platform/ui/TabView.h"
 #include "screens/invoices/QVConvertedTotals.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
@@ -38,6 +40,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,14 +71,22 @@ protected:
     // again.
     ::testing::AssertionResult changeTablesElsewhere(const QPointer<QVDocument> &document, const QString &path)
     {
-        const platform::Context *before = document->managedObjectContext();
+        const quint64 readBefore = document->readAgainWhole();
         if (!commitToFileElsewhere(path, "CREATE TABLE elsewhere(x)"))
             return ::testing::AssertionFailure() << "the other program could not change the file";
         document->setWatchInterval(1);
-        if (!waitUntil([&] { return !document || document->managedObjectContext() != before; }) || !document)
+        if (!waitUntil([&] { return !document || (document->readAgainWhole() != readBefore && holdsTheFile(document)); })
+            || !document)
             return ::testing::AssertionFailure() << "the window did not read the file again";
         document->setWatchInterval(0);
         return ::testing::AssertionSuccess();
+    }
+    // The state the window shows holds every commit of the file's. Told by
+    // the state itself, never by the context's address: the context of a
+    // reading is often made where the one before was just freed.
+    static bool holdsTheFile(const QPointer<QVDocument> &document)
+    {
+        return document && document->managedObjectContext() && !document->managedObjectContext()->fileChangedElsewhere();
     }
 };
 
@@ -644,6 +655,69 @@ TEST_F(DocumentReadAgain, EveryScreenLetsGoOfTheStateBeforeOnceItShowsTheNewOne)
         EXPECT_TRUE(waitUntil([] { return watchedFreed.load(); }, 10000))
             << "the state before was never freed with the " << each.screen << " screen on show: a view holds it";
         closeWindow(document);
+        settle();
+    }
+}
+
+// Whatever screen the sidebar shows, another program's change of the
+// file's tables reaches the window by the window's own doing (its watch at
+// the pause a user's window has, its saves), with nothing typed and no
+// gesture after the click that showed the screen: it reads the file again
+// within moments. The screens are the sidebar's own rows, so that a screen
+// added later is checked too.
+TEST_F(DocumentReadAgain, EverySidebarScreenReadsTheFileAgainAfterAnotherProgramChangedItsTables)
+{
+    const QString first = dir.filePath(QStringLiteral("rows.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(first, 20));
+    // The screens as the application lists them: its sidebar's rows.
+    QStringList groups;
+    {
+        QPointer<QVDocument> document = open(first);
+        ASSERT_TRUE(document);
+        QVGroupsOutlineView *sidebar = document->groupsController()->groups();
+        ASSERT_NE(sidebar, nullptr);
+        for (int row = 0; row < sidebar->numberOfRows(); ++row)
+            if (const QVGroupsController::Item item = sidebar->itemAtRow(row); item.isGroup())
+                groups.append(item.identifier);
+        closeWindow(document);
+    }
+    ASSERT_GE(groups.size(), 6) << groups.join(u',').toStdString();
+    int documents = 0;
+    for (const QString &group : std::as_const(groups)) {
+        SCOPED_TRACE(group.toStdString());
+        const QString path = dir.filePath(QStringLiteral("sidebar-%1.qvdb").arg(++documents));
+        ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 20));
+        QPointer<QVDocument> document = open(path);
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(waitUntilSettled(document));
+        // The row clicked as the user clicks it.
+        QVGroupsOutlineView *sidebar = document->groupsController()->groups();
+        const int row = sidebar->rowForItem(QVGroupsController::Item::group(group));
+        ASSERT_GE(row, 0);
+        QWidget *top = sidebar->window();
+        if (!top->windowHandle())
+            top->winId();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          sidebar->mapTo(top, sidebar->widgetPointFromView(sidebar->rectOfRow(row).center()).toPoint()));
+        ASSERT_TRUE(waitUntilSettled(document));
+        settle();
+        ASSERT_TRUE(document);
+        const platform::TabView::Item *shown = document->groupsController()->tabs()->selectedTabViewItem();
+        ASSERT_TRUE(shown && shown->identifier().toString() == group) << "the click did not show the screen";
+        ASSERT_FALSE(document->hasEditingUnderWay()) << "nothing is typed, yet the window reports typing under way";
+        const quint64 readBefore = document->readAgainWhole();
+        const quint64 followedBefore = document->followedInPlace();
+        ASSERT_TRUE(commitToFileElsewhere(path, "CREATE TABLE elsewhere(x)"));
+        EXPECT_TRUE(waitUntil([&] {
+            return document
+                   && ((document->readAgainWhole() != readBefore || document->followedInPlace() != followedBefore)
+                       && holdsTheFile(document));
+        }))
+            << "with the " << group.toStdString() << " screen on show the window did not take another program's "
+            << "change of the file's tables within 20 s (typing under way: "
+            << (document && document->hasEditingUnderWay()) << ")";
+        if (document)
+            closeWindow(document);
         settle();
     }
 }
