@@ -92,6 +92,11 @@ void QVInvoiceGridView::reload()
         m_preparing->start();
 }
 
+bool QVInvoiceGridView::isPreparingSearch() const
+{
+    return m_preparing->isActive();
+}
+
 void QVInvoiceGridView::prepareSearch()
 {
     QVDocument *document = QVGlobal::documentForView(this);

@@ -59,6 +59,9 @@ public:
     bool validateMenuItem(platform::MenuItem *item) override;
 
     std::optional<QStringList> searchCategories() const override;
+    // Whether the search's texts and the sums of what is shown are still
+    // being read ahead, a slice at a time.
+    bool isPreparingSearch() const;
 
     // Drops of invoices (from elsewhere) and recurring invoices.
     unsigned getDragOperation(const platform::DraggingInfo &info) const;

@@ -28,6 +28,11 @@ void QVPreparationSlices::stop()
     m_timer->stop();
 }
 
+bool QVPreparationSlices::isActive() const
+{
+    return m_timer->isActive();
+}
+
 void QVPreparationSlices::tick()
 {
     if (!m_view->windowIsExposed()) {

@@ -23,6 +23,8 @@ public:
 
     void start();
     void stop();
+    // Whether slices are still to come.
+    bool isActive() const;
 
 private:
     void tick();

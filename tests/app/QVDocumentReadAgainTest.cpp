@@ -973,6 +973,11 @@ TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWit
     ASSERT_TRUE(grid && grid->isVisible() && grid->title()) << "the grid of the invoices is not on show";
     const QString header = grid->title()->text();
     ASSERT_TRUE(header.contains(QStringLiteral("total"))) << header.toStdString();
+    // Its search's texts read ahead for every invoice, as a user who waits
+    // a moment has them: those are what the new state lets go of.
+    ASSERT_TRUE(waitUntil([&] { return !grid || !grid->isPreparingSearch(); }))
+        << "the grid never finished reading its search's texts ahead";
+    ASSERT_TRUE(grid);
 
     ASSERT_TRUE(changeTablesElsewhere(document, path));
     ASSERT_TRUE(waitUntil([] { return foldsElsewhere.load() + foldsOnWindowsThread.load() > 0; }))
