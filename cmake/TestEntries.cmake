@@ -50,7 +50,10 @@ function(billwright_test_program name program)
     list(APPEND run "--gtest_filter=-${filter}")
   endif()
   add_test(${name} ${run})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${billwright_test_environment}" TIMEOUT 900)
+  # The limit only ends a program that hangs: the journeys walk every
+  # control of the application, some 6 minutes on two cores and close to 15
+  # beside four busy loops, which must not count as a hang.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${billwright_test_environment}" TIMEOUT 1800)
   # The order check (tests/run-in-orders): with BILLWRIGHT_TEST_SEEDS set
   # when CTest starts, the program runs once more in each of those orders,
   # as <name>_seed_<seed>, labelled orders (`ctest -L orders`), so that a
@@ -59,7 +62,7 @@ function(billwright_test_program name program)
     string(REGEX MATCHALL "[0-9]+" seeds "$ENV{BILLWRIGHT_TEST_SEEDS}")
     foreach(seed IN LISTS seeds)
       add_test(${name}_seed_${seed} ${run} --gtest_random_seed=${seed})
-      set_tests_properties(${name}_seed_${seed} PROPERTIES ENVIRONMENT "${billwright_test_environment}" TIMEOUT 900
+      set_tests_properties(${name}_seed_${seed} PROPERTIES ENVIRONMENT "${billwright_test_environment}" TIMEOUT 1800
         LABELS orders)
     endforeach()
   endif()
@@ -68,6 +71,6 @@ function(billwright_test_program name program)
     set(environment ${billwright_test_environment})
     list(TRANSFORM environment REPLACE "^TZ=.*$" "TZ=${billwright_second_zone}")
     add_test(${name}_zone ${run})
-    set_tests_properties(${name}_zone PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+    set_tests_properties(${name}_zone PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800)
   endif()
 endfunction()
