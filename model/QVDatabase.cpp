@@ -477,6 +477,15 @@ void QVDatabase::takeNextInvoiceNumber(QVInvoice *invoice, bool moveCounterOn)
         return;
     QString number = preferences->nextInvoiceNumber();
     const bool empty = ZVFunctions::isEmptyString(number);
+    if (empty) {
+        // Without a counter a new invoice gets no number; one that already
+        // bears a number another invoice bears (a copy) takes the first
+        // free one after it by its pattern, as the save gives one anew.
+        const QString own = invoice->identification();
+        if (!ZVFunctions::isEmptyString(own) && isInvoiceNumberTaken(own, invoice))
+            invoice->setIdentification(firstFreeInvoiceNumberAfter(own, invoice));
+        return;
+    }
     // The counter is left alone (and the undo registration too) when its
     // number is free and only proposed.
     const bool counterMoves = moveCounterOn || (!empty && isInvoiceNumberTaken(number, invoice));
@@ -496,8 +505,27 @@ void QVDatabase::takeNextInvoiceNumber(QVInvoice *invoice, bool moveCounterOn)
         preferences->increaseNextInvoiceNumber();
     if (counterMoves)
         enableUndoRegistration();
+    // A number still taken (a counter past what it can count) is never
+    // handed out.
+    if (!ZVFunctions::isEmptyString(number) && isInvoiceNumberTaken(number, invoice))
+        number.clear();
     if (!ZVFunctions::isEmptyString(number))
         invoice->setIdentification(number);
+    else if (!ZVFunctions::isEmptyString(invoice->identification())
+             && isInvoiceNumberTaken(invoice->identification(), invoice))
+        invoice->setIdentification(QString());
+}
+
+QString QVDatabase::firstFreeInvoiceNumberAfter(const QString &number, const QVInvoice *invoice)
+{
+    QString next = number;
+    for (qsizetype tries = 0; isInvoiceNumberTaken(next, invoice) && tries < 1000000; ++tries) {
+        const QString after = QVPreferences::invoiceNumberAfter(next);
+        if (after == next)
+            break;
+        next = after;
+    }
+    return isInvoiceNumberTaken(next, invoice) ? QString() : next;
 }
 
 QVRecurringInvoice *QVDatabase::createRecurringInvoice()

@@ -157,8 +157,13 @@ public:
     // Gives the invoice the counter's number, or the first one after it that
     // no other invoice of the document bears, and moves the counter onto it
     // (proposed) or past it (taken), outside the undo history: a number
-    // handed out stays used.
+    // handed out stays used. With no counter the invoice gets no number, or,
+    // where it bears one another invoice bears (a copy), the first free one
+    // after it.
     void takeNextInvoiceNumber(QVInvoice *invoice, bool moveCounterOn = true);
+    // The first number from `number` on, stepping its trailing digits, that
+    // no invoice besides `invoice` bears; none where there is no such.
+    QString firstFreeInvoiceNumberAfter(const QString &number, const QVInvoice *invoice);
     // Whether another invoice of the document (not a recurring one) bears
     // the number.
     bool isInvoiceNumberTaken(const QString &number, const QVInvoice *besides);

@@ -1,5 +1,6 @@
 #include "DatabaseTestFixture.h"
 
+#include "kit/ZVFunctions.h"
 #include "model/QVHistory.h"
 #include "InvoicesAsked.h"
 
@@ -389,6 +390,69 @@ TEST_F(NumbersInUseTest, ANewInvoiceTakesTheFirstNumberNoInvoiceBearsNowWhatever
         QVInvoice *added = db.createInvoice();
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->identification(), c.expected) << c.what;
+        context->rollback();
+    }
+}
+
+TEST_F(NumbersInUseTest, WithAnEmptyCounterNoNewInvoiceOrCopyBearsANumberAnotherInvoiceBears)
+{
+    struct Case {
+        const char *what;
+        // The counter (empty or none); the numbers of the invoices copied in
+        // turn, none for Add; the number the last one added gets.
+        QString counter;
+        QStringList copied;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Add: no number", QString(), {QString()}, QString()},
+        {"Add with an empty counter: no number", QStringLiteral(""), {QString()}, QString()},
+        {"a copy: past the numbers the file's invoices bear", QString(), {QStringLiteral("N-1")},
+         QStringLiteral("N-3")},
+        {"a copy of the last number", QStringLiteral(""), {QStringLiteral("N-2")}, QStringLiteral("N-3")},
+        {"a copy of a number without digits", QString(), {QStringLiteral("X")}, QStringLiteral("X1")},
+        {"two copies of one invoice", QString(), {QStringLiteral("N-1"), QStringLiteral("N-1")},
+         QStringLiteral("N-4")},
+        {"a copy of a copy", QString(), {QStringLiteral("N-1"), QStringLiteral("N-3")}, QStringLiteral("N-4")},
+    };
+    auto bearers = [this](const QString &number) {
+        qsizetype count = 0;
+        for (QVInvoice *i : db.getInvoices())
+            count += i->identification() == number;
+        return count;
+    };
+    numbered(QStringLiteral("N-1"));
+    numbered(QStringLiteral("N-2"));
+    numbered(QStringLiteral("X"));
+    // A recurring invoice's number is free for an invoice.
+    make<QVRecurringInvoice>("RecurringInvoice")->setIdentification(QStringLiteral("N-3"));
+    ASSERT_TRUE(context->save());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        openAgain(c.counter);
+        QVInvoice *added = nullptr;
+        for (const QString &number : c.copied) {
+            if (number.isNull()) {
+                added = db.createInvoice();
+                continue;
+            }
+            QVInvoice *source = nullptr;
+            for (QVInvoice *i : db.getInvoices())
+                if (i->identification() == number)
+                    source = i;
+            ASSERT_NE(source, nullptr) << c.what << ": no invoice numbered " << number.toStdString();
+            added = dynamic_cast<QVInvoice *>(
+                db.objectFromCopyDictionary(db.copyDictionaryForObject(source), {QStringLiteral("Invoice")}));
+        }
+        ASSERT_NE(added, nullptr) << c.what;
+        const QString number = added->identification();
+        EXPECT_EQ(number, c.expected) << c.what;
+        if (!ZVFunctions::isEmptyString(number)) {
+            EXPECT_EQ(bearers(number), 1) << c.what << ": " << bearers(number) << " invoices bear "
+                                          << number.toStdString();
+        }
+        EXPECT_TRUE(ZVFunctions::isEmptyString(db.getPreferences()->nextInvoiceNumber()))
+            << c.what << ": the counter became " << db.getPreferences()->nextInvoiceNumber().toStdString();
         context->rollback();
     }
 }

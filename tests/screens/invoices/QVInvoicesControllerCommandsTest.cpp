@@ -377,25 +377,50 @@ TEST_F(InvoicesCommandsTest, PayShowsTheAddPaymentWindowForTheSelectedInvoice)
 TEST_F(InvoicesCommandsTest, ADuplicateIsANewDraftWithTheNextNumber)
 {
     QVInvoice *sent = invoice(QStringLiteral("S2"), QVInvoiceStatusSent, 5, false, acme);
-    document->preferences()->setNextInvoiceNumber(QStringLiteral("INV-0042"));
-    settle();
-    screen->reload();
-    const qsizetype before = db->getInvoices().size();
-    screen->selectInvoices({sent});
-    screen->actionDuplicate(nullptr);
-    settle();
-    ASSERT_EQ(db->getInvoices().size(), before + 1);
-    const std::optional<QList<QVInvoice *>> selected = screen->selectedInvoices();
-    ASSERT_TRUE(selected.has_value());
-    ASSERT_EQ(selected->size(), 1);
-    QVInvoice *copy = selected->first();
-    ASSERT_NE(copy, sent);
-    EXPECT_EQ(copy->identification(), QStringLiteral("INV-0042"));
-    EXPECT_EQ(copy->statusValue(), QVInvoiceStatusDraft);
-    EXPECT_EQ(copy->client(), acme);
-    EXPECT_EQ(document->preferences()->nextInvoiceNumber(), QStringLiteral("INV-0043"));
-    EXPECT_EQ(sent->identification(), QStringLiteral("S2"));
-    EXPECT_EQ(sent->statusValue(), QVInvoiceStatusSent);
+    struct Case {
+        const char *what;
+        QVInvoice *source;
+        QString counter;
+        // The copy's number and the counter after.
+        QString expected;
+        QString counterAfter;
+    };
+    const Case cases[] = {
+        {"the counter's number", sent, QStringLiteral("INV-0042"), QStringLiteral("INV-0042"),
+         QStringLiteral("INV-0043")},
+        // Without a counter, the first number after the original's that no
+        // invoice bears (D2 is another's).
+        {"no counter", draft1, QString(), QStringLiteral("D3"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString sourceNumber = c.source->identification();
+        const qint64 sourceStatus = c.source->statusValue();
+        document->preferences()->setNextInvoiceNumber(c.counter);
+        settle();
+        screen->reload();
+        const qsizetype before = db->getInvoices().size();
+        screen->selectInvoices({c.source});
+        screen->actionDuplicate(nullptr);
+        settle();
+        ASSERT_EQ(db->getInvoices().size(), before + 1) << c.what;
+        const std::optional<QList<QVInvoice *>> selected = screen->selectedInvoices();
+        ASSERT_TRUE(selected.has_value());
+        ASSERT_EQ(selected->size(), 1);
+        QVInvoice *copy = selected->first();
+        ASSERT_NE(copy, c.source);
+        EXPECT_EQ(copy->identification(), c.expected) << c.what;
+        qsizetype bearers = 0;
+        for (QVInvoice *i : db->getInvoices())
+            bearers += i->identification() == copy->identification();
+        EXPECT_EQ(bearers, 1) << c.what << ": " << bearers << " invoices bear "
+                              << copy->identification().toStdString();
+        EXPECT_EQ(copy->statusValue(), QVInvoiceStatusDraft);
+        EXPECT_EQ(copy->client(), acme);
+        EXPECT_EQ(document->preferences()->nextInvoiceNumber(), c.counterAfter) << c.what;
+        EXPECT_EQ(c.source->identification(), sourceNumber);
+        EXPECT_EQ(c.source->statusValue(), sourceStatus);
+    }
 }
 
 TEST_F(InvoicesCommandsTest, WhileTheDocumentIsLockedNoCommandChangesAnything)

@@ -87,14 +87,19 @@ TEST_F(InvoicesEditTest, CopyThenPasteMakesTwoEqualInvoicesWithTheirItems)
     ASSERT_TRUE(pasted.has_value());
     ASSERT_EQ(pasted->size(), 2);
     EXPECT_EQ(db->getInvoices().size(), 4);
+    // Equal but for the number: two invoices never share one, so each copy
+    // takes the first free one after its original's (the document has no
+    // next number).
+    QStringList pastedNumbers = numbers(pasted);
+    pastedNumbers.sort();
+    EXPECT_EQ(pastedNumbers, (QStringList{"A-3", "A-4"}));
     for (QVInvoice *copy : *pasted) {
         EXPECT_NE(copy, first);
         EXPECT_NE(copy, second);
-        QVInvoice *original = copy->identification() == first->identification() ? first : second;
-        EXPECT_EQ(copy->identification(), original->identification());
+        QVInvoice *original = names(copy->items()) == names(first->items()) ? first : second;
+        EXPECT_EQ(names(copy->items()), names(original->items()));
         EXPECT_EQ(copy->date(), original->date());
         EXPECT_EQ(copy->dueDate(), original->dueDate());
-        EXPECT_EQ(names(copy->items()), names(original->items()));
     }
 }
 
@@ -106,7 +111,7 @@ TEST_F(InvoicesEditTest, PastedInvoicesJoinTheClientWhoseListIsShown)
     screen->setClient(beta);
     screen->paste(nullptr);
     ASSERT_EQ(beta->invoiceRelationships().size(), 1);
-    EXPECT_EQ(numbers(screen->selectedInvoices()), QStringList{"A-2"});
+    EXPECT_EQ(numbers(screen->selectedInvoices()), QStringList{"A-3"});
 
     // Data that is no list of ours pastes nothing.
     platform::Pasteboard junk;
