@@ -1,9 +1,6 @@
 // How much a click on Add asks of the document: no more in a document of
 // many invoices than in one of a few.
-#include "tests/app/QVDocumentTestFixture.h"
-#include "tests/model/InvoicesAsked.h"
-
-#include "bench/GeneratedDocument.h"
+#include "tests/app/InvoicesAskedFixture.h"
 
 #include "app/QVDocument.h"
 #include "app/QVGroupsController.h"
@@ -22,21 +19,7 @@
 
 namespace {
 
-class InvoiceAddWorkTest : public QVDocumentFixture {
-protected:
-    void SetUp() override
-    {
-        QVDocumentFixture::SetUp();
-        FHTemplateClasses::registerWithDocumentModel();
-        invoicesasked::install();
-    }
-
-    void TearDown() override
-    {
-        invoicesasked::remove();
-        QVDocumentFixture::TearDown();
-    }
-};
+class InvoiceAddWorkTest : public InvoicesAskedFixture {};
 
 } // namespace
 
@@ -46,20 +29,8 @@ TEST_F(InvoiceAddWorkTest, AClickOnAddAsksNoMoreInvoicesInALargerDocument)
     qsizetype asked[2] = {0, 0};
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(sizes[round]);
-        const QString path = dir.filePath(QStringLiteral("invoices-%1.qvdb").arg(sizes[round]));
-        ASSERT_TRUE(benchdocument::writeReferenceDocument(path, sizes[round]));
-        const int readings = invoicesasked::readings().load();
-        QPointer<QVDocument> document = open(path);
-        ASSERT_TRUE(document);
-        ASSERT_TRUE(waitUntilSettled(document)) << "the document did not settle after opening";
-        // The numbers of the file are read on another thread as it opens.
-        ASSERT_TRUE(waitUntil([readings] { return invoicesasked::readings().load() > readings; }))
-            << "the numbers of the file were never read";
-        // The counter at the first number: the new invoice passes over every
-        // number the document holds.
-        document->database()->disableUndoRegistration();
-        document->preferences()->setNextInvoiceNumber(QStringLiteral("2020/00001"));
-        document->database()->enableUndoRegistration();
+        QPointer<QVDocument> document;
+        ASSERT_NO_FATAL_FAILURE(openAtFirstNumber(sizes[round], document));
         QVInvoicesController *invoices = document->invoicesController();
         document->groupsController()->setCurrentController(invoices);
         settle();

@@ -2,10 +2,7 @@
 // user makes it (Ctrl+C then Ctrl+V, or Duplicate in the Invoice menu): no
 // more in a document of many invoices than in one of a few, with the copy
 // listed where the list's order puts it, selected, under the next number.
-#include "tests/app/QVDocumentTestFixture.h"
-#include "tests/model/InvoicesAsked.h"
-
-#include "bench/GeneratedDocument.h"
+#include "tests/app/InvoicesAskedFixture.h"
 
 #include "app/QVApplication.h"
 #include "app/QVApplicationDelegate.h"
@@ -89,12 +86,11 @@ bool duplicateFromTheMenu(QWidget *top)
     return false;
 }
 
-class InvoicePasteWorkTest : public QVDocumentFixture, public ::testing::WithParamInterface<PasteGesture> {
+class InvoicePasteWorkTest : public InvoicesAskedFixture, public ::testing::WithParamInterface<PasteGesture> {
 protected:
     void SetUp() override
     {
-        QVDocumentFixture::SetUp();
-        FHTemplateClasses::registerWithDocumentModel();
+        InvoicesAskedFixture::SetUp();
         // The menu bar and its keys as the program sets them up.
         application = QVApplication::sharedApplication();
         ASSERT_NE(application, nullptr);
@@ -102,17 +98,15 @@ protected:
         application->setDelegate(delegate.get());
         mainMenu = QVMainMenu::build(application, delegate.get());
         application->setMainMenu(mainMenu.get());
-        invoicesasked::install();
     }
 
     void TearDown() override
     {
-        invoicesasked::remove();
         if (application) {
             application->setMainMenu(nullptr);
             application->setDelegate(nullptr);
         }
-        QVDocumentFixture::TearDown();
+        InvoicesAskedFixture::TearDown();
         delegate.reset();
         mainMenu.reset();
     }
@@ -143,19 +137,8 @@ TEST_P(InvoicePasteWorkTest, ACopyAsksNoMoreInvoicesInALargerDocument)
     qsizetype asked[2] = {0, 0};
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(sizes[round]);
-        const QString path = dir.filePath(QStringLiteral("invoices-%1.qvdb").arg(sizes[round]));
-        ASSERT_TRUE(benchdocument::writeReferenceDocument(path, sizes[round]));
-        const int readings = invoicesasked::readings().load();
-        QPointer<QVDocument> document = open(path);
-        ASSERT_TRUE(document);
-        ASSERT_TRUE(waitUntilSettled(document)) << "the document did not settle after opening";
-        ASSERT_TRUE(waitUntil([readings] { return invoicesasked::readings().load() > readings; }))
-            << "the numbers of the file were never read";
-        // The counter at the first number: the copy passes over every number
-        // the document holds.
-        document->database()->disableUndoRegistration();
-        document->preferences()->setNextInvoiceNumber(QStringLiteral("2020/00001"));
-        document->database()->enableUndoRegistration();
+        QPointer<QVDocument> document;
+        ASSERT_NO_FATAL_FAILURE(openAtFirstNumber(sizes[round], document));
         QPointer<QVInvoicesController> invoices = document->invoicesController();
         document->groupsController()->selectInvoices();
         QWidget *top = document->mainWindow();
