@@ -11,12 +11,14 @@
 // its first field.
 
 #include "tests/journeys/MenuJourneyFixture.h"
+#include "tests/journeys/FileAlone.h"
 
 #include "app/QVGroupsOutlineView.h"
 #include "app/QVWelcomeWindow.h"
 #include "kit/QVBackButton.h"
 #include "kit/QVGridViewCard.h"
 #include "kit/QVTableRowViewItemProtocol.h"
+#include "model/QVTax.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/InPlaceEditor.h"
 #include "platform/ui/ValueControl.h"
+#include "platform/ui/ViewTableView.h"
 #include "preferences/QVPreferencesController.h"
 #include "preferences/YRPrefsPanel.h"
 
@@ -1237,6 +1240,147 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                                        << notFollowed.join(u'\n').toStdString();
     EXPECT_GT(typedOverChecked, 10) << "too few fields were typed over another program's change";
     EXPECT_TRUE(typedOver.isEmpty()) << "typed over another program's change:\n" << typedOver.join(u'\n').toStdString();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+// A tax's rate cell opened in the Taxes pane (a double click, two clicks, or
+// Tab from the window) with nothing typed, while another program changes
+// every rate and the window follows: the cell and the rate nobody opened
+// show the other program's rates, and leaving the cell each way (Escape or
+// Control-W closing the window, Tab, Return, a click on another row) writes
+// nothing: the title stays clean and the file alone keeps the other
+// program's rates as it wrote them. Before, the cell wrote the rate it had
+// shown when it opened over the other program's.
+TEST_F(PreferencesLeaveJourney, ARateCellLeftUntouchedShowsAndKeepsAnotherProgramsRate)
+{
+    const QString path = document->filePath();
+    const QString copy = dir.filePath(QStringLiteral("alone.qvdb"));
+    document->setWatchInterval(0);
+    enum class Opening { DoubleClick, TwoClicks, Tabs };
+    enum class Leaving { Escape, CloseKey, Tab, Return, OtherRow };
+    const struct {
+        const char *name;
+        Opening opening;
+    } openings[] = {{"a double click", Opening::DoubleClick},
+                    {"two clicks", Opening::TwoClicks},
+                    {"Tab from the window", Opening::Tabs}};
+    const struct {
+        const char *name;
+        Leaving leaving;
+    } leavings[] = {{"Escape", Leaving::Escape},
+                    {"Control-W", Leaving::CloseKey},
+                    {"Tab", Leaving::Tab},
+                    {"Return", Leaving::Return},
+                    {"a click on the other row", Leaving::OtherRow}};
+    const auto taxesOfFileAlone = [&] {
+        return rowsOfFileAlone(path, copy, "SELECT name || '=' || value FROM Tax ORDER BY name");
+    };
+    QStringList failures;
+    int n = 0;
+    for (const auto &opening : openings) {
+        for (const auto &leaving : leavings) {
+            const QString how = QStringLiteral("opened by %1, left by %2")
+                                    .arg(QString::fromLatin1(opening.name), QString::fromLatin1(leaving.name));
+            ++n;
+            QVPreferencesController *prefs = openPreferences();
+            ASSERT_NE(prefs, nullptr) << how.toStdString();
+            YRPrefsPanel *panel = prefs->panel();
+            for (int i = 0; i < panel->numberOfItems(); ++i)
+                if (panel->itemIdentifier(i) == QVPreferencesController::TaxesPane)
+                    click(panel, panel->itemRect(i).center().toPoint());
+            ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::TaxesPane) << how.toStdString();
+            platform::ViewTableView *table = prefs->taxesTable();
+            int sales = -1;
+            int vat = -1;
+            for (int row = 0; row < prefs->taxes().size(); ++row) {
+                const QString name = prefs->taxes().at(row)->name();
+                sales = name == QStringLiteral("Sales Tax") ? row : sales;
+                vat = name == QStringLiteral("VAT") ? row : vat;
+            }
+            ASSERT_TRUE(sales >= 0 && vat >= 0) << "the sample has a Sales Tax and a VAT";
+            const auto cellAt = [&](int column, int row) {
+                return dynamic_cast<platform::TextField *>(table->viewAtColumn(column, row, false));
+            };
+            const QPoint rate = table->widgetPointFromView(table->frameOfCellAtColumn(1, sales).center()).toPoint();
+            switch (opening.opening) {
+            case Opening::DoubleClick:
+                doubleClick(table, rate);
+                break;
+            case Opening::TwoClicks:
+                click(table, rate);
+                click(table, rate);
+                break;
+            case Opening::Tabs:
+                for (int tabs = 0; tabs < 12 && prefs->window()->firstResponder() != cellAt(1, sales); ++tabs)
+                    key(Qt::Key_Tab);
+                break;
+            }
+            QPointer<platform::TextField> cell = cellAt(1, sales);
+            ASSERT_TRUE(cell && cell->isEditing()) << how.toStdString() << ": the rate cell is not open";
+            // Rates of its own for each case, written with a trailing zero
+            // the application would not write.
+            const QString salesRate = QStringLiteral("0.08%10").arg(50 + n);
+            const QString vatRate = QStringLiteral("0.20%10").arg(50 + n);
+            const quint64 followed = document->followedInPlace();
+            QString failure;
+            ASSERT_TRUE(commitElsewhere(
+                path,
+                [&](sqlite3 *, const Columns &) {
+                    return "UPDATE Tax SET value = CASE name WHEN 'Sales Tax' THEN '" + salesRate.toLatin1()
+                           + "' ELSE '" + vatRate.toLatin1() + "' END, z_opt = z_opt + 1;";
+                },
+                &failure))
+                << failure.toStdString();
+            document->setWatchInterval(1);
+            const bool took = waitFor([&] { return document->followedInPlace() > followed; }, 5000);
+            document->setWatchInterval(0);
+            settle();
+            ASSERT_TRUE(took) << how.toStdString() << ": the window did not take the other program's commit";
+            const QString salesShown = QStringLiteral("8.%1%").arg(50 + n);
+            const QString vatShown = QStringLiteral("20.%1%").arg(50 + n);
+            cell = cellAt(1, sales);
+            if (!cell || cell->stringValue() != salesShown || !cell->isEditing())
+                failures.append(how + QStringLiteral(": the open cell shows \"%1\" instead of \"%2\"")
+                                          .arg(cell ? cell->stringValue() : QStringLiteral("<none>"), salesShown));
+            if (platform::TextField *other = cellAt(1, vat); !other || other->stringValue() != vatShown)
+                failures.append(how + QStringLiteral(": the other rate shows \"%1\" instead of \"%2\"")
+                                          .arg(other ? other->stringValue() : QStringLiteral("<none>"), vatShown));
+            QPointer<platform::Window> prefsWindow = prefs->window();
+            switch (leaving.leaving) {
+            case Leaving::Escape:
+                keyThatMayClose(prefsWindow, Qt::Key_Escape, Qt::NoModifier);
+                break;
+            case Leaving::CloseKey:
+                keyThatMayClose(prefsWindow, Qt::Key_W, Qt::ControlModifier);
+                break;
+            case Leaving::Tab:
+                key(Qt::Key_Tab);
+                break;
+            case Leaving::Return:
+                key(Qt::Key_Return);
+                break;
+            case Leaving::OtherRow:
+                click(table, table->widgetPointFromView(table->frameOfCellAtColumn(0, vat).center()).toPoint());
+                break;
+            }
+            if (cell && cell->isEditing() && prefsWindow && prefsWindow->isVisible())
+                failures.append(how + QStringLiteral(": the cell is still open"));
+            if (waitFor([&] { return document->isDocumentEdited() || window->isWindowModified(); }, 300))
+                failures.append(how + QStringLiteral(": the title says edited"));
+            if (prefsWindow && prefsWindow->isVisible())
+                closeThe(prefsWindow, Closing::Escape);
+            // The save the user makes next, or the autosave.
+            showAndActivate(window);
+            key(Qt::Key_S, Qt::ControlModifier);
+            waitFor([&] { return !document->isDocumentEdited(); });
+            const QStringList expected{QStringLiteral("Sales Tax=") + salesRate, QStringLiteral("VAT=") + vatRate};
+            QStringList alone;
+            if (!waitFor([&] { return (alone = taxesOfFileAlone()) == expected; }, 5000))
+                failures.append(how + QStringLiteral(": the file alone holds ") + alone.join(QStringLiteral(", "))
+                                + QStringLiteral(" instead of ") + expected.join(QStringLiteral(", ")));
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
 
