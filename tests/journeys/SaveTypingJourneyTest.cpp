@@ -25,12 +25,15 @@
 #include "kit/ZVTextField.h"
 #include "model/QVCurrency.h"
 #include "model/QVDatabase.h"
+#include "model/QVInventory.h"
 #include "model/QVInvoice.h"
+#include "model/QVMaterial.h"
 #include "model/QVProject.h"
 #include "model/QVTax.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/RefusalNote.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewTableView.h"
@@ -41,9 +44,14 @@
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientViewItem.h"
 #include "screens/clients/QVClientsController.h"
+#include "controls/QVTaxField.h"
+#include "screens/invoices/QVInvoiceInfoTotalView.h"
 #include "screens/invoices/QVInvoiceView.h"
+#include "screens/invoices/QVInvoiceViewItem.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVInventoryViewItem.h"
 #include "screens/projects/QVProjectInfoTopView.h"
+#include "screens/projects/QVProjectViewItem.h"
 #include "screens/projects/QVProjectView.h"
 #include "screens/projects/QVProjectsController.h"
 #include "templates/FHInvoiceTemplateView.h"
@@ -495,6 +503,137 @@ TEST_F(SaveTypingJourney, ARateAbove100IsAskedAboutOnceAtTheEndOfItsTypingNotByS
     const QString copy = dir.filePath(QStringLiteral("rate-kept.sqlite"));
     EXPECT_TRUE(rowsOfFileAlone(document->filePath(), copy, "SELECT name || '=' || value FROM Tax")
                     .contains(QStringLiteral("VAT=1.5")));
+}
+
+// Every field a tax rate is typed in: the preferences' rate, an invoice
+// line's, the invoice's second tax, a project line's and a catalogue
+// entry's. A rate above 100 % (an excise, a registration tax) is asked
+// about once as its typing ends and, kept, reaches the file; what cannot be
+// a rate there (below -100 %, or below 0 % for a line's own tax, which an
+// invoice would not charge) is refused with a note under the field, and the
+// file keeps the rate before.
+TEST_F(SaveTypingJourney, EveryRateFieldTakesARateAbove100OnceAskedAndRefusesWhatIsNoRateWithANote)
+{
+    QVDatabase *database = document->database();
+    struct Place {
+        const char *name;
+        // Opens the place; the field, found afresh (a refill may make it again).
+        std::function<void()> open;
+        std::function<platform::TextField *()> field;
+        QByteArray select;
+        const char *refused;
+    };
+    const auto keyOf = [](const platform::ManagedObject *object) {
+        return QByteArray::number(object->objectID().key());
+    };
+    const auto innerOf = [](QVTaxField *tax) -> platform::TextField * { return tax ? tax->field() : nullptr; };
+    QVInvoice *invoice = invoiceWithLines();
+    ASSERT_NE(invoice, nullptr);
+    QVItem *line = invoice->items().value(0);
+    QVProject *project = nullptr;
+    QVItem *projectLine = nullptr;
+    for (QVProject *candidate : database->getProjects())
+        for (QVItem *item : candidate->items())
+            if (!projectLine && dynamic_cast<QVMaterial *>(item) && !item->invoice()) {
+                project = candidate;
+                projectLine = item;
+            }
+    ASSERT_NE(projectLine, nullptr) << "the sample has a project with a material not invoiced";
+    QVInventory *entry = database->getInventories().value(0);
+    ASSERT_NE(entry, nullptr) << "the sample has a catalogue entry";
+    const auto showInvoice = [&] {
+        document->groupsController()->selectInvoices();
+        document->invoicesController()->switchToInvoiceInfoView(invoice);
+        settle();
+    };
+    const Place places[] = {
+        {"the preferences' rate", [&] { editVatRate(); }, [&] { return field.data(); },
+         "SELECT value FROM Tax WHERE name = 'VAT'", "-150"},
+        {"an invoice line's tax", showInvoice,
+         [&]() -> platform::TextField * {
+             for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+                 if (row->item() == line)
+                     return innerOf(row->tax());
+             return nullptr;
+         },
+         "SELECT tax FROM Item WHERE z_pk = " + keyOf(line), "-5"},
+        {"the invoice's second tax", showInvoice,
+         [&]() -> platform::TextField * {
+             QVInvoiceView *page = document->invoicesController()->infoView();
+             return page && page->totalView() ? innerOf(page->totalView()->tax2()) : nullptr;
+         },
+         "SELECT taxes FROM Invoice WHERE z_pk = " + keyOf(invoice), "-150"},
+        {"a project line's tax",
+         [&] {
+             document->groupsController()->selectProjects();
+             settle();
+             document->projectsController()->switchToProjectInfoView(project);
+             settle();
+         },
+         [&]() -> platform::TextField * {
+             for (QVProjectViewItem *row : viewsOf<QVProjectViewItem>(window))
+                 if (row->item() == projectLine)
+                     return innerOf(row->tax());
+             return nullptr;
+         },
+         "SELECT tax FROM Item WHERE z_pk = " + keyOf(projectLine), "-5"},
+        {"a catalogue entry's tax",
+         [&] {
+             document->groupsController()->selectInventory();
+             settle();
+         },
+         [&]() -> platform::TextField * {
+             for (QVInventoryViewItem *row : viewsOf<QVInventoryViewItem>(window))
+                 if (row->rowObject() == entry)
+                     return innerOf(row->tax());
+             return nullptr;
+         },
+         "SELECT customTax FROM Inventory WHERE z_pk = " + keyOf(entry), "-5"},
+    };
+    const QString path = document->filePath();
+    for (const Place &place : places) {
+        SCOPED_TRACE(place.name);
+        // Clicked into, the whole rate replaced by what is typed, Return.
+        const auto typeRate = [&](const QString &typed) {
+            place.open();
+            QPointer<platform::TextField> at = place.field();
+            ASSERT_NE(at, nullptr) << "no field";
+            if (!at->isEditing())
+                click(at);
+            at = place.field();
+            ASSERT_TRUE(at && at->isEditing()) << "a click does not open the field";
+            key(Qt::Key_A, Qt::ControlModifier);
+            type(typed);
+            QTest::keyClick(handleOf(at), Qt::Key_Return);
+            settle();
+        };
+        const auto saved = [&] {
+            showAndActivate(window);
+            key(Qt::Key_S, Qt::ControlModifier);
+            waitFor([&] { return !document->isDocumentEdited(); });
+            return rowsOfFileAlone(path, dir.filePath(QStringLiteral("rate-%1.sqlite").arg(++copies)),
+                                   place.select.constData());
+        };
+        asked.clear();
+        ASSERT_NO_FATAL_FAILURE(typeRate(QStringLiteral("150")));
+        EXPECT_EQ(asked.size(), 1) << "asked: " << asked.join(u'|').toStdString();
+        EXPECT_TRUE(!asked.isEmpty() && asked.constFirst().contains(QStringLiteral("150")))
+            << asked.join(u'|').toStdString();
+        EXPECT_EQ(saved(), QStringList{QStringLiteral("1.5")}) << "the rate kept is not in the file";
+        EXPECT_EQ(asked.size(), 1) << "asked again: " << asked.join(u'|').toStdString();
+        putPreferencesAway();
+
+        asked.clear();
+        platform::RefusalNote::dismiss();
+        ASSERT_NO_FATAL_FAILURE(typeRate(QString::fromLatin1(place.refused)));
+        platform::RefusalNote *note = platform::RefusalNote::shown();
+        EXPECT_TRUE(note && note->text().contains(QStringLiteral("out of range")))
+            << "no note under the field: " << (note ? note->text().toStdString() : std::string("none"));
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+        platform::RefusalNote::dismiss();
+        EXPECT_EQ(saved(), QStringList{QStringLiteral("1.5")}) << "a refused rate reached the file";
+        putPreferencesAway();
+    }
 }
 
 std::string typingCaseName(const ::testing::TestParamInfo<TypingCase> &info)
