@@ -240,8 +240,9 @@ bool changeEveryRecordElsewhere(const QString &path, QString *failure)
 // records, or gives them back: each column holding a decimal value as the
 // file was first met (a price, a rate, a discount, a quantity; found once
 // and kept in `numbers`) turns NULL where it held one and 0.25 where it held none, and
-// the row's version goes up. The totals an invoice keeps and the exchange
-// rates are the application's own and stay.
+// the row's version goes up; so do an invoice's discount and second tax.
+// The totals an invoice keeps and the exchange rates are the application's
+// own and stay.
 struct NumberColumns {
     bool found = false;
     Columns columns;
@@ -253,8 +254,16 @@ bool toggleEveryNumberElsewhere(const QString &path, NumberColumns *numbers, QSt
         path,
         [numbers](sqlite3 *db, const Columns &columns) {
             for (const auto &[table, column] : columns) {
-                if (numbers->found || table == "Invoice" || table == "CurrencyRate")
+                // An invoice's discount and second tax are typed; the rest
+                // of its numbers are totals.
+                const bool typedOfInvoice = table == "Invoice" && (column == "discount" || column == "taxes");
+                if (numbers->found || (table == "Invoice" && !typedOfInvoice) || table == "CurrencyRate")
                     continue;
+                // The sample's invoices hold none of them.
+                if (typedOfInvoice) {
+                    numbers->columns.append({table, column});
+                    continue;
+                }
                 const QByteArray c = '"' + column + '"';
                 const QByteArray query = "SELECT count(*) FROM \"" + table + "\" WHERE " + c + " GLOB '[0-9]*' AND NOT "
                                          + c + " GLOB '*[^0-9.]*'";
@@ -705,9 +714,12 @@ TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgra
 // Tab, by Return and by Escape, and its place closed: nothing is written
 // (the title stays clean, the file keeps exactly the other program's
 // values). A control nobody types in shows the other program's text after
-// the follow. Before, an inventory row wrote every field it showed when any
-// of them was left: a discount of none became 0, a price of 95 became 95.00,
-// and a value another program had changed went back to the one shown.
+// the follow, and a field showing a number (a rate, a price, a discount,
+// an invoice's own discount and second tax) shows the other program's
+// number at once, while it is open untouched, and once left. Before, an
+// inventory row wrote every field it showed when any of them was left: a
+// discount of none became 0, a price of 95 became 95.00, and a value
+// another program had changed went back to the one shown.
 TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNothing)
 {
     const QString path = document->filePath();
@@ -1052,9 +1064,18 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 const QString shown = field ? field->stringValue() : QString();
                 const bool marks = !clearNext && shown.contains(QRegularExpression(QStringLiteral("[A-Za-z].* ")))
                                    && !shown.endsWith(u'~');
+                // A number the other program's toggle takes away or gives
+                // (hours, "2:00", show a timer's whole seconds, which it
+                // leaves alone).
+                const bool number = clearNext && field
+                                    && shown.contains(QRegularExpression(
+                                        QStringLiteral("^-?[^\\d\\w\\s:~+-]{0,3}\\s?[\\d.,\\s]*[1-9][\\d.,\\s]*%?$")));
                 const bool followed = changeElsewhere(where);
                 if (!followed)
                     heldOffIn.insert(place.name);
+                // Open with nothing typed in it, it shows the file's value at once.
+                if (field && control && number && followed && field->isVisible() && field->stringValue() == shown)
+                    notFollowed.append(where + QStringLiteral(" open untouched still shows \"") + shown.left(30) + u'"');
                 ++leaves;
                 if (way.gesture == Gesture::PressedOutside) {
                     if (handle) {
@@ -1086,6 +1107,10 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                     wrote.append(where + QStringLiteral(" left by ") + QString::fromLatin1(way.name));
                     saveNow();
                 }
+                // Nor a number: the other program took it away or gave one.
+                if (field && control && number && followed && !field->isEditing() && field->isVisible()
+                    && field->stringValue() == shown)
+                    notFollowed.append(where + QStringLiteral(" still shows \"") + shown.left(30) + u'"');
                 // Not typed in, it shows what the other program wrote.
                 if (field && control && marks && followed && !field->isEditing() && field->stringValue() == shown
                     && documentRowsOf(path).join(u'\n').contains(QString::fromLatin1((shown + u'~').toUtf8().toHex())))
