@@ -449,3 +449,48 @@ TEST_F(DocumentTwoCopies, ANumberGivenAnewIsFreeAmongEveryNumberOfTheFile)
         << "numbers handed to two invoices: " << numbersTwice(numbers).join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(numbers.contains(QStringLiteral("9003"))) << numbers.join(u' ').toStdString();
 }
+
+// A number the save itself frees (an invoice of the window's deleted, or
+// given another number, in the same save) is no other writer's: a new
+// invoice keeps it, and nobody is told, also where another program wrote
+// meanwhile and the save looks in the file.
+TEST_F(DocumentTwoCopies, ANumberTheSaveItselfFreesStaysWithTheNewInvoice)
+{
+    openBoth(QStringLiteral("freed.qvdb"), 20, QStringLiteral("2020/00501"));
+    if (HasFatalFailure())
+        return;
+    platform::StoreError error;
+    // A save of the window's first: the check of the next is the other
+    // program's doing, not the context's first save.
+    first->preferences()->setInfoCompany(QStringLiteral("Before Co"));
+    ASSERT_TRUE(first->save(&error)) << error.message().toStdString();
+    ASSERT_TRUE(bothSettled());
+    // The save, not the watch, meets the other program's commit.
+    first->setWatchInterval(0);
+    ASSERT_TRUE(commitToFileElsewhere(
+        path, "UPDATE Client SET company = 'Elsewhere Co' WHERE z_pk = (SELECT min(z_pk) FROM Client)"));
+    QVInvoice *deleted = nullptr;
+    QVInvoice *renamed = nullptr;
+    for (QVInvoice *invoice : first->database()->getInvoices()) {
+        if (invoice->identification() == u"2020/00020")
+            deleted = invoice;
+        else if (invoice->identification() == u"2020/00019")
+            renamed = invoice;
+    }
+    ASSERT_TRUE(deleted && renamed);
+    first->managedObjectContext()->deleteObject(deleted);
+    renamed->setIdentification(QStringLiteral("2020/00600"));
+    for (const char *number : {"2020/00020", "2020/00019"}) {
+        QVInvoice *invoice = first->database()->createInvoice();
+        ASSERT_NE(invoice, nullptr);
+        invoice->setIdentification(QString::fromLatin1(number));
+    }
+    ASSERT_TRUE(first->save(&error)) << error.message().toStdString();
+    first->setWatchInterval(20);
+    ASSERT_TRUE(bothSettled()) << "the copies did not settle on the file's state";
+    const QStringList numbers = numbersInFile();
+    for (const char *number : {"2020/00019", "2020/00020", "2020/00600"})
+        EXPECT_EQ(numbers.count(QString::fromLatin1(number)), 1)
+            << number << " in the file alone: " << numbers.join(u' ').toStdString();
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+}
