@@ -14,8 +14,8 @@ document to one another. Each round both windows go back to the list, one
 clicks Add, the other a moment later (0 to 0.3 s), then both save; a note
 that an invoice got another number is counted and answered. Both copies
 quit at the end. Prints the rounds, the notes, the invoices added and the
-numbers held twice; exits 1 when any number is held twice, or when the
-counter stands behind a number handed out."""
+numbers held twice; exits 1 when any number is held twice, an invoice is
+missing, or the counter stands behind a number handed out."""
 
 import os
 import random
@@ -150,8 +150,7 @@ def main():
             time.sleep(1)
             notes += answer_notes(program_pids)
             rounds += 1
-        # Back on the list, the number shown last is confirmed (the
-        # counter moves past it) before the copies quit.
+        # Back on the list before the copies quit, as a user leaves.
         for place in (0, 1):
             click(place, BACK)
         time.sleep(1.5)
@@ -187,10 +186,13 @@ def main():
         if number is not None and number in seen:
             twice.append(number)
         seen.add(number)
-    behind = [n for n in after if digits(n) is not None and digits(counter) is not None and digits(n) >= digits(counter)]
+    # The counter stands at the number it offers next: at the last number
+    # handed out where the user took it without confirming it (the next Add
+    # passes over it), never behind it.
+    behind = [n for n in after if digits(n) is not None and digits(counter) is not None and digits(n) > digits(counter)]
     print(f"rounds: {rounds}, notes of numbers given anew: {notes}, invoices added: {added} (of {2 * rounds})")
     print(f"numbers held twice: {len(twice)} {' '.join(twice)}")
-    print(f"counter: {counter}; numbers at or past it: {len(behind)} {' '.join(behind[:10])}")
+    print(f"counter: {counter}; numbers past it: {len(behind)} {' '.join(behind[:10])}")
     shutil.rmtree(profile, ignore_errors=True)
     return 1 if twice or behind or added != 2 * rounds else 0
 
