@@ -7,6 +7,8 @@
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/Model.h"
+#include "platform/store/ObjectID.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/StoreError.h"
 #include "platform/store/UndoManager.h"
 
@@ -16,6 +18,8 @@
 
 namespace {
 
+const QString kInvoiceNumberKey = QStringLiteral("identification");
+
 // The later of two counters; ours where they are of other forms (the user
 // started another kind of number).
 QString laterCounter(const QString &ours, const QString &theirs)
@@ -24,6 +28,22 @@ QString laterCounter(const QString &ours, const QString &theirs)
         return theirs;
     const std::optional<int> order = QVPreferences::compareInvoiceNumbers(ours, theirs);
     return order && *order < 0 ? theirs : ours;
+}
+
+// Whether the file's row `key` holds `number` only until this save: it is
+// one of the window's invoices, which the save deletes or writes another
+// number over, and the row still holds the number the window read (a number
+// another writer gave the row since stays theirs).
+bool freedBySave(const platform::Context *context, const platform::EntityDescription *invoiceEntity,
+                 const QString &storeIdentifier, qint64 key, const QString &number)
+{
+    const auto *invoice = dynamic_cast<const QVInvoice *>(
+        context->objectRegisteredForID(platform::ObjectID(invoiceEntity, key, storeIdentifier)));
+    if (!invoice || !invoice->hasRowInStore())
+        return false;
+    if (!invoice->isDeleted() && (!invoice->isUpdated() || invoice->identification() == number))
+        return false;
+    return invoice->committedValuesForKeys({kInvoiceNumberKey}).value(kInvoiceNumberKey).toString() == number;
 }
 
 } // namespace
@@ -53,9 +73,14 @@ bool QVInvoiceNumbers::keepApartInFile(platform::Context *context, QVPreferences
     // which is seldom, and the read of every invoice's grows with the
     // document.
     QSet<QString> inFile;
-    const auto noteTaken = [&inFile](qint64, const QVariant &value) {
-        if (!value.isNull())
-            inFile.insert(value.toString());
+    const platform::PersistentStore *store = context->persistentStore();
+    const QString storeIdentifier = store ? store->identifier() : QString();
+    const auto noteTaken = [&](qint64 key, const QVariant &value) {
+        if (value.isNull())
+            return;
+        const QString number = value.toString();
+        if (!freedBySave(context, invoiceEntity, storeIdentifier, key, number))
+            inFile.insert(number);
     };
     QStringList numbers;
     for (const QVInvoice *invoice : std::as_const(added))

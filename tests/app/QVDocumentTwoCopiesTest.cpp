@@ -22,6 +22,7 @@
 #include <QSet>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -157,48 +158,119 @@ QStringList numbersTwice(const QStringList &numbers)
 
 } // namespace
 
-// Each round both copies add invoices from the same counter and save one
-// after the other (in turns, one copy going first, then the other): the
-// copy that saves second had its new invoices' numbers taken, gets the next
-// free ones, shows them, and is told once a save.
+// Dozens of rounds of both copies adding invoices and saving close
+// together, in every order the two users meet: one save right after the
+// other, the later copy taking the earlier's commit first (saving its own
+// on the way) and adding more after, or another program taking a number
+// before both. The file, read alone after each round, never holds a number
+// twice, its counter stands past every number handed out, both windows show
+// the file's numbers, and each number given anew is told to the copy's
+// user.
 TEST_F(DocumentTwoCopies, InvoicesAddedAtOnceInTwoCopiesNeverShareANumber)
 {
-    openBoth(QStringLiteral("numbers.qvdb"), 20, QStringLiteral("7001"));
+    openBoth(QStringLiteral("rounds.qvdb"), 20, QStringLiteral("2020/00501"));
     if (HasFatalFailure())
         return;
-    qsizetype before = 0;
-    for (QVInvoice *invoice : first->database()->getInvoices())
-        before += invoice->entity()->name() == u"Invoice" ? 1 : 0;
+    enum class Meeting {
+        // The later copy saves right after the earlier, before it looks.
+        BackToBack,
+        // The later copy takes the earlier's commit by itself first.
+        TakesCommitFirst,
+        // As above, then adds one more invoice before it saves.
+        AddsAfterTaking,
+        // Another program adds an invoice under the number both copies
+        // proposed first, before either saves.
+        AnotherProgramFirst,
+    };
     struct Round {
         int byFirst;
         int bySecond;
         bool firstSavesFirst;
+        Meeting meeting;
     };
-    const Round rounds[] = {{1, 1, true}, {1, 1, false}, {2, 1, true}, {1, 3, false}, {2, 2, true}};
-    int added = 0;
-    int renumberedSaves = 0;
-    for (const Round &round : rounds) {
-        SCOPED_TRACE(testing::Message() << round.byFirst << " and " << round.bySecond);
+    // Every meeting in both orders, with one to three invoices a copy,
+    // several times over.
+    std::vector<Round> rounds;
+    for (int i = 0; i < 32; ++i)
+        rounds.push_back({1 + (i / 8) % 3, 1 + (i / 2) % 2, (i / 4) % 2 == 0, Meeting(i % 4)});
+    QStringList numbers = numbersInFile();
+    qsizetype expected = numbers.size();
+    QStringList renumberedUntold;
+    for (size_t r = 0; r < rounds.size(); ++r) {
+        const Round &round = rounds[r];
+        SCOPED_TRACE(testing::Message() << "round " << r << ": " << round.byFirst << " and " << round.bySecond
+                                        << (round.firstSavesFirst ? ", the first saving first" : ", the second saving first")
+                                        << ", meeting " << int(round.meeting));
         ASSERT_TRUE(first && second);
-        for (int i = 0; i < round.byFirst; ++i)
-            ASSERT_NE(addInvoice(first), nullptr);
-        for (int i = 0; i < round.bySecond; ++i)
-            ASSERT_NE(addInvoice(second), nullptr);
-        added += round.byFirst + round.bySecond;
-        const qsizetype toldBefore = told.size();
-        platform::StoreError error;
-        QVDocument *saver = round.firstSavesFirst ? first.data() : second.data();
+        QVDocument *earlier = round.firstSavesFirst ? first.data() : second.data();
         QVDocument *later = round.firstSavesFirst ? second.data() : first.data();
-        EXPECT_TRUE(saver->save(&error)) << error.message().toStdString();
-        EXPECT_TRUE(later->save(&error)) << error.message().toStdString();
-        ++renumberedSaves;
-        EXPECT_TRUE(bothSettled()) << "the copies did not settle on the file's state";
-        EXPECT_TRUE(waitUntil([&] { return told.size() > toldBefore; }, 5000))
+        QStringList proposed;
+        auto add = [&proposed](QVDocument *copy) {
+            QVInvoice *invoice = addInvoice(copy);
+            if (invoice)
+                proposed.append(invoice->identification());
+            return invoice != nullptr;
+        };
+        for (int i = 0; i < round.byFirst; ++i)
+            ASSERT_TRUE(add(first));
+        for (int i = 0; i < round.bySecond; ++i)
+            ASSERT_TRUE(add(second));
+        expected += round.byFirst + round.bySecond;
+        if (round.meeting == Meeting::AnotherProgramFirst) {
+            ASSERT_TRUE(commitToFileElsewhere(
+                path, QStringLiteral("INSERT INTO Invoice(z_pk, z_ent, z_opt, identification) SELECT max(z_pk) + 1, "
+                                     "(SELECT id FROM zentity WHERE name = 'Invoice'), 1, '%1' FROM Invoice")
+                          .arg(proposed.first())
+                          .toUtf8()));
+            ++expected;
+        }
+        const qsizetype toldBefore = told.size();
+        const quint64 followedBefore = later->followedInPlace() + later->readAgainWhole();
+        platform::StoreError error;
+        ASSERT_TRUE(earlier->save(&error)) << error.message().toStdString();
+        if (round.meeting == Meeting::TakesCommitFirst || round.meeting == Meeting::AddsAfterTaking) {
+            ASSERT_TRUE(waitUntil([&] {
+                return !later || later->followedInPlace() + later->readAgainWhole() > followedBefore;
+            }, 15000)) << "the later copy did not take the earlier's commit";
+            ASSERT_TRUE(later);
+        }
+        if (round.meeting == Meeting::AddsAfterTaking) {
+            ASSERT_TRUE(add(later));
+            ++expected;
+        }
+        ASSERT_TRUE(later->save(&error)) << error.message().toStdString();
+        ASSERT_TRUE(bothSettled()) << "the copies did not settle on the file's state";
+        const QStringList before = numbers;
+        numbers = numbersInFile();
+        ASSERT_EQ(numbers.size(), expected) << "invoices are missing from the file";
+        ASSERT_TRUE(numbersTwice(numbers).isEmpty())
+            << "numbers handed to two invoices: " << numbersTwice(numbers).join(QStringLiteral(", ")).toStdString();
+        const QString counter = counterInFile();
+        for (const QString &number : numbers) {
+            const std::optional<int> order = QVPreferences::compareInvoiceNumbers(number, counter);
+            ASSERT_TRUE(order && *order < 0)
+                << number.toStdString() << " is not before the file's counter " << counter.toStdString();
+        }
+        // A number a save gave anew (none proposed it) is told once the
+        // save is over.
+        QStringList givenAnew;
+        for (const QString &number : numbers)
+            if (!before.contains(number) && !proposed.contains(number))
+                givenAnew.append(number);
+        // Both copies proposed from the same counter: the later copy's
+        // numbers were taken first every round.
+        ASSERT_TRUE(waitUntil([&] { return told.size() > toldBefore; }, 5000))
             << "the copy whose numbers were taken first was not told";
-        EXPECT_EQ(told.size(), toldBefore + 1) << "the renumbering was not told once for the save";
+        const QString said = told.mid(toldBefore).join(u'\n');
+        EXPECT_TRUE(said.contains(QStringLiteral("given to another invoice first"))
+                    || said.contains(QStringLiteral("given to other invoices first")))
+            << said.toStdString();
+        for (const QString &number : std::as_const(givenAnew))
+            if (!said.contains(number))
+                renumberedUntold.append(number);
         // What each window shows of its invoices' numbers is what the file
         // holds.
-        QStringList inFile = numbersInFile();
+        QStringList inFile = numbers;
         inFile.sort();
         for (QVDocument *copy : {first.data(), second.data()}) {
             QStringList shown;
@@ -209,23 +281,8 @@ TEST_F(DocumentTwoCopies, InvoicesAddedAtOnceInTwoCopiesNeverShareANumber)
             EXPECT_EQ(shown, inFile) << (copy == first ? "the first" : "the second") << " copy shows other numbers";
         }
     }
-    const QStringList numbers = numbersInFile();
-    EXPECT_EQ(numbers.size(), before + added);
-    EXPECT_TRUE(numbersTwice(numbers).isEmpty()) << "numbers handed to two invoices: "
-                                          << numbersTwice(numbers).join(QStringLiteral(", ")).toStdString();
-    for (const QString &said : std::as_const(told))
-        EXPECT_TRUE(said.contains(QStringLiteral("given to another invoice first"))
-                    || said.contains(QStringLiteral("given to other invoices first")))
-            << said.toStdString();
-    // The counter stands past every number handed out.
-    const QString counter = counterInFile();
-    for (const QString &number : numbers) {
-        const std::optional<int> order = QVPreferences::compareInvoiceNumbers(number, counter);
-        if (order) {
-            EXPECT_LT(*order, 0) << number.toStdString() << " is not before the counter " << counter.toStdString();
-        }
-    }
-    EXPECT_EQ(renumberedSaves, int(std::size(rounds)));
+    EXPECT_TRUE(renumberedUntold.isEmpty())
+        << "invoices saved under numbers nobody was told of: " << renumberedUntold.join(u' ').toStdString();
 }
 
 // A copy that made fewer invoices, saving last, leaves the counter where
@@ -391,4 +448,49 @@ TEST_F(DocumentTwoCopies, ANumberGivenAnewIsFreeAmongEveryNumberOfTheFile)
     EXPECT_TRUE(numbersTwice(numbers).isEmpty())
         << "numbers handed to two invoices: " << numbersTwice(numbers).join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(numbers.contains(QStringLiteral("9003"))) << numbers.join(u' ').toStdString();
+}
+
+// A number the save itself frees (an invoice of the window's deleted, or
+// given another number, in the same save) is no other writer's: a new
+// invoice keeps it, and nobody is told, also where another program wrote
+// meanwhile and the save looks in the file.
+TEST_F(DocumentTwoCopies, ANumberTheSaveItselfFreesStaysWithTheNewInvoice)
+{
+    openBoth(QStringLiteral("freed.qvdb"), 20, QStringLiteral("2020/00501"));
+    if (HasFatalFailure())
+        return;
+    platform::StoreError error;
+    // A save of the window's first: the check of the next is the other
+    // program's doing, not the context's first save.
+    first->preferences()->setInfoCompany(QStringLiteral("Before Co"));
+    ASSERT_TRUE(first->save(&error)) << error.message().toStdString();
+    ASSERT_TRUE(bothSettled());
+    // The save, not the watch, meets the other program's commit.
+    first->setWatchInterval(0);
+    ASSERT_TRUE(commitToFileElsewhere(
+        path, "UPDATE Client SET company = 'Elsewhere Co' WHERE z_pk = (SELECT min(z_pk) FROM Client)"));
+    QVInvoice *deleted = nullptr;
+    QVInvoice *renamed = nullptr;
+    for (QVInvoice *invoice : first->database()->getInvoices()) {
+        if (invoice->identification() == u"2020/00020")
+            deleted = invoice;
+        else if (invoice->identification() == u"2020/00019")
+            renamed = invoice;
+    }
+    ASSERT_TRUE(deleted && renamed);
+    first->managedObjectContext()->deleteObject(deleted);
+    renamed->setIdentification(QStringLiteral("2020/00600"));
+    for (const char *number : {"2020/00020", "2020/00019"}) {
+        QVInvoice *invoice = first->database()->createInvoice();
+        ASSERT_NE(invoice, nullptr);
+        invoice->setIdentification(QString::fromLatin1(number));
+    }
+    ASSERT_TRUE(first->save(&error)) << error.message().toStdString();
+    first->setWatchInterval(20);
+    ASSERT_TRUE(bothSettled()) << "the copies did not settle on the file's state";
+    const QStringList numbers = numbersInFile();
+    for (const char *number : {"2020/00019", "2020/00020", "2020/00600"})
+        EXPECT_EQ(numbers.count(QString::fromLatin1(number)), 1)
+            << number << " in the file alone: " << numbers.join(u' ').toStdString();
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
 }
