@@ -2395,6 +2395,22 @@ bool Context::fileChangedElsewhere() const
     return m_changedElsewhere;
 }
 
+bool Context::copyHoldsOutsideCommits(const QString &path) const
+{
+    if (!m_holdsState || !m_heldBefore || !m_logSeen || !m_store->keepsChangeLog())
+        return true;
+    std::unique_ptr<Connection> copy = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
+    if (!copy)
+        return true;
+    // One state of the copy for both questions.
+    if (!copy->begin(false, nullptr))
+        return true;
+    const std::optional<qint64> schema = PersistentStore::schemaVersion(*copy);
+    const bool others = !schema || *schema != m_schemaSeen || logHoldsOthersEntries(*copy);
+    copy->rollback();
+    return others;
+}
+
 quint64 Context::outsideCommitsSeen() const
 {
     if (!m_holdsState)

@@ -1304,12 +1304,16 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // A copy of the file with every change of the context's in, and
     // nothing of another program's since, is the very state the context
     // reads: the context goes on over it as it is, with its undo steps.
+    // Another program's commit that landed in the file after the copy was
+    // taken (while it was checked, say) is no part of the copy: it stays
+    // in the file the document leaves, and the steps stay too.
     // (A copy of the window's own version, or of what still reads of a
     // damaged file, holds the changes the context has not saved, and
     // another program's commits are not the context's state: those copies
     // are read into a context of their own, carrying over what changed
     // meanwhile.)
-    if (!ownCopy && !isStoreDamaged() && !m_context->fileChangedElsewhere()) {
+    if (!ownCopy && !isStoreDamaged()
+        && (!m_context->fileChangedElsewhere() || !m_context->copyHoldsOutsideCommits(target))) {
         if (!moveContextToCopy(target, error))
             return false;
         // A document made with New leaves its temporary file behind.
