@@ -2395,20 +2395,30 @@ bool Context::fileChangedElsewhere() const
     return m_changedElsewhere;
 }
 
-bool Context::copyHoldsOutsideCommits(const QString &path) const
+namespace {
+std::optional<qint64> lastLogEntryOf(Connection &connection)
 {
-    if (!m_holdsState || !m_heldBefore || !m_logSeen || !m_store->keepsChangeLog())
-        return true;
-    std::unique_ptr<Connection> copy = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
-    if (!copy)
-        return true;
-    // One state of the copy for both questions.
-    if (!copy->begin(false, nullptr))
-        return true;
-    const std::optional<qint64> schema = PersistentStore::schemaVersion(*copy);
-    const bool others = !schema || *schema != m_schemaSeen || logHoldsOthersEntries(*copy);
-    copy->rollback();
-    return others;
+    Statement *s = connection.cached("SELECT max(seq) FROM " + PersistentStore::ChangeLogTable);
+    if (!s)
+        return std::nullopt;
+    ResetOnExit guard{s};
+    if (s->step() != SQLITE_ROW || s->isNull(0))
+        return std::nullopt;
+    return s->columnInt64(0);
+}
+} // namespace
+
+std::optional<qint64> Context::logEndNow() const
+{
+    if (!m_holdsState || !m_writer || !m_store->keepsChangeLog() || m_writer->inTransaction())
+        return std::nullopt;
+    return lastLogEntryOf(*m_writer);
+}
+
+std::optional<qint64> Context::logEndOf(const QString &path)
+{
+    std::unique_ptr<Connection> file = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
+    return file ? lastLogEntryOf(*file) : std::nullopt;
 }
 
 quint64 Context::outsideCommitsSeen() const

@@ -222,14 +222,12 @@ public:
     // read before stand for the earlier state. Never for a context that
     // does not hold its state.
     bool fileChangedElsewhere() const;
-    // Whether the copy of this context's file at `path` (a Save As's, made
-    // after the state this context holds) holds a commit of another
-    // program's after that state: its log names a row another program
-    // wrote, or its tables changed since. A commit that landed in the file
-    // after the copy was taken is no part of the copy. True whenever it
-    // cannot be told (no log, a copy that does not read), so that such a
-    // copy is read as a new state.
-    bool copyHoldsOutsideCommits(const QString &path) const;
+    // Where the file's change log (PersistentStore::keepsChangeLog) ends
+    // now, read through the writer of a context that holds its state; none
+    // without a log. A copy of the file whose log ends at the same entry
+    // (logEndOf) holds no commit made after this was read.
+    std::optional<qint64> logEndNow() const;
+    static std::optional<qint64> logEndOf(const QString &path);
     // How many times another program's commits were seen (looked at now):
     // a reading of the file made on another context holds for this one
     // while this count stays as it was when that reading began and

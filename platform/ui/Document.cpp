@@ -1206,6 +1206,17 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     }
 
     bool foundDamage = false;
+    // Where the file's log ends as the copy is about to be taken, while
+    // the context holds the file's state: a copy whose log ends there took
+    // no commit of another program's, whatever lands in the file after it.
+    // (The log is read before the look, so that a commit landing between
+    // the two is seen by the look.)
+    qint64 logBeforeCopy = -1;
+    if (!ownCopy && !isStoreDamaged() && m_context) {
+        logBeforeCopy = m_context->logEndNow().value_or(-1);
+        if (m_context->fileChangedElsewhere())
+            logBeforeCopy = -1;
+    }
     if (!isStoreDamaged()) {
         StoreError copying;
         QPointer<Document> self(this);
@@ -1313,7 +1324,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // are read into a context of their own, carrying over what changed
     // meanwhile.)
     if (!ownCopy && !isStoreDamaged()
-        && (!m_context->fileChangedElsewhere() || !m_context->copyHoldsOutsideCommits(target))) {
+        && (!m_context->fileChangedElsewhere() || (logBeforeCopy >= 0 && Context::logEndOf(target).value_or(-1) == logBeforeCopy))) {
         if (!moveContextToCopy(target, error))
             return false;
         // A document made with New leaves its temporary file behind.
