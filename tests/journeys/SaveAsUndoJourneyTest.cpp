@@ -408,11 +408,11 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
     ASSERT_EQ(step, 3) << "the changes were not made while the copy was checked";
     settle();
 
-    // The copy holds what the old state lacked: it is read as a new state,
-    // and the changes made meanwhile are no step of the user's to undo at
-    // once (looked at, not taken).
-    EXPECT_NE(undoItemTitle(), QStringLiteral("Undo"))
-        << "one Undo without a name takes back everything made while the copy was checked";
+    // The copy holds what the old state lacked, as news of the file's: the
+    // last step made meanwhile is undone by its name (looked at, not
+    // taken).
+    EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Create Invoice"))
+        << "the steps made while the copy was checked are not undone one by one";
 
     key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "Ctrl+S did not save";
@@ -443,10 +443,11 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
 // The user adds a client and an invoice while Save As checks its copy, and
 // then another program adds its own to the original under the same keys
 // (the file lacked the user's unsaved ones): before the copy was taken, or
-// after, while it is checked. Whichever, after Ctrl+S the copy alone holds
-// every row of the other program's it took and each of the user's, and the
-// original keeps the other program's; a copy that took nothing of the
-// other program's leaves each step undoable by its name, one at a time.
+// after, while it is checked. Whichever, Undo names the last step made
+// meanwhile (and takes back one step at a time where the copy took nothing
+// of the other program's); after Ctrl+S the copy alone holds every row of
+// the other program's it took and each of the user's, and the original
+// keeps the other program's.
 TEST_F(SaveAsUndoJourney, AnotherProgramsRowsUnderTheUsersKeysSurviveTheNextSaveWhenEverTheyLand)
 {
     struct Case {
@@ -508,15 +509,19 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsUnderTheUsersKeysSurviveTheNextSave
         ASSERT_EQ(alone(original, "SELECT max(z_pk) FROM Client").value(0), QString::number(usersClientKey))
             << "the other program's client did not take the key of the user's";
 
-        const QString undo = undoItemTitle();
-        EXPECT_NE(undo, QStringLiteral("Undo")) << "one Undo without a name takes back everything made meanwhile";
+        // The last step made meanwhile is undone by its name. Where the
+        // copy holds nothing of the other program's, each step is taken
+        // back by its name, one at a time, and made again (where it does,
+        // the steps go once the window takes that program's rows, as with
+        // any other program's commit).
+        EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Create Invoice")) << "the steps made while the copy was checked";
         if (!c.copyTakesThem) {
-            EXPECT_EQ(undo, QStringLiteral("Undo Create Invoice")) << "the steps made while the copy was checked went";
             key(Qt::Key_Z, Qt::ControlModifier);
             wait(100);
             EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Add Client")) << "one Ctrl+Z took back more than one step";
             key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
             wait(100);
+            EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Create Invoice")) << "Redo did not make the invoice again";
         }
 
         key(Qt::Key_S, Qt::ControlModifier);
