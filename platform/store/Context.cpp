@@ -2508,13 +2508,7 @@ bool Context::writeCopyAsRead(const QString &destination, StoreError *error, con
 
 std::optional<qint64> Context::readLastLogEntry()
 {
-    Statement *s = m_connection->cached("SELECT max(seq) FROM " + PersistentStore::ChangeLogTable);
-    if (!s)
-        return std::nullopt;
-    ResetOnExit guard{s};
-    if (s->step() != SQLITE_ROW || s->isNull(0))
-        return std::nullopt;
-    return s->columnInt64(0);
+    return lastLogEntryOf(*m_connection);
 }
 
 void Context::leaveInverseSets(ManagedObject *object, const RelationshipDescription *relationship,

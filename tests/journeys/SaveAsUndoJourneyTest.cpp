@@ -99,6 +99,17 @@ protected:
         sqlite3_close(db);
         return ok;
     }
+    // File > Save As… by Shift+Ctrl+S, with `meanwhile` acting as the copy
+    // is taken and checked; true once the document stands at the copy.
+    bool saveAsWhile(QTimer &meanwhile)
+    {
+        meanwhile.start();
+        key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        const bool atCopy = waitFor([&] { return document->filePath() == copy; }, 15000);
+        meanwhile.stop();
+        releaseCheck();
+        return atCopy;
+    }
     int checksHeld()
     {
         std::lock_guard lock(m_gateLock);
@@ -279,11 +290,7 @@ TEST_F(SaveAsUndoJourney, EachUndoTakesBackOneNamedStepMadeWhileTheCopyWasChecke
         }
         ++madeMeanwhile;
     });
-    meanwhile.start();
-    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitFor([&] { return document->filePath() == copy; }, 15000)) << "Save As did not end on the copy";
-    meanwhile.stop();
-    releaseCheck();
+    ASSERT_TRUE(saveAsWhile(meanwhile)) << "Save As did not end on the copy";
     ASSERT_EQ(madeMeanwhile, 2) << "the changes were not made while the copy was checked";
     settle();
     // The original holds what it held when it was copied.
@@ -339,17 +346,6 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
 {
     wait(500);
     const QString original = document->filePath();
-    auto commitElsewhere = [&](const QByteArray &sql) {
-        sqlite3 *db = nullptr;
-        bool ok = sqlite3_open_v2(QFile::encodeName(original).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-            == SQLITE_OK;
-        if (ok) {
-            sqlite3_busy_timeout(db, 10000);
-            ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-        sqlite3_close(db);
-        return ok;
-    };
     holdChecks();
     int step = 0;
     bool otherWrote = false;
@@ -363,7 +359,7 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
             return;
         QVDatabase *database = document->database();
         if (step == 0) {
-            otherWrote = commitElsewhere(
+            otherWrote = commitTo(original,
                 "BEGIN;"
                 "INSERT INTO Client(z_pk, z_ent, z_opt, company) SELECT max(z_pk) + 1, "
                 "(SELECT id FROM zentity WHERE name = 'Client'), 1, 'Gate Outside' FROM Client;"
@@ -399,11 +395,7 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
         }
         ++step;
     });
-    meanwhile.start();
-    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitFor([&] { return document->filePath() == copy; }, 15000)) << "Save As did not end on the copy";
-    meanwhile.stop();
-    releaseCheck();
+    ASSERT_TRUE(saveAsWhile(meanwhile)) << "Save As did not end on the copy";
     ASSERT_TRUE(otherWrote) << "the other program's commit did not go in";
     ASSERT_EQ(step, 3) << "the changes were not made while the copy was checked";
     settle();
@@ -498,11 +490,7 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsUnderTheUsersKeysSurviveTheNextSave
             }
             ++step;
         });
-        meanwhile.start();
-        key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        ASSERT_TRUE(waitFor([&] { return document->filePath() == copy; }, 15000)) << "Save As did not end on the copy";
-        meanwhile.stop();
-        releaseCheck();
+        ASSERT_TRUE(saveAsWhile(meanwhile)) << "Save As did not end on the copy";
         ASSERT_TRUE(otherWrote) << "the other program's commit did not go in";
         ASSERT_EQ(step, 2) << "the changes were not made while the copy was checked";
         settle();
