@@ -753,9 +753,24 @@ Connection::CopyCheck Connection::checkedLater()
     return [](const QString &, QString *) { return CheckAnswer::Intact; };
 }
 
+namespace {
+std::function<void()> &copyCheckGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+} // namespace
+
+void Connection::setCopyCheckGateForTesting(std::function<void()> gate)
+{
+    copyCheckGate() = std::move(gate);
+}
+
 Connection::CheckAnswer Connection::copyIntegrity(const QString &path, QString *complaint,
                                                   const std::function<void(double)> &progress)
 {
+    if (const std::function<void()> &gate = copyCheckGate())
+        gate();
     StoreError e;
     std::unique_ptr<Connection> check = open(path, progress ? Mode::ReadOnlyTold : Mode::ReadOnly, &e);
     if (!check) {

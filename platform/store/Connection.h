@@ -93,6 +93,10 @@ public:
     // `progress` is given.
     static CheckAnswer copyIntegrity(const QString &path, QString *complaint,
                                      const std::function<void(double)> &progress = {});
+    // Runs first on the checking thread of every copyIntegrity from now on,
+    // after the copy was written, so that a test can act while a copy is
+    // checked; none by default.
+    static void setCopyCheckGateForTesting(std::function<void()> gate);
     static CheckAnswer integrityOf(sqlite3 *db, QString *complaint = nullptr, bool mapped = true);
     // For tests: runs between two steps of every backupInto (a step copies
     // CopyStepPages pages), where another connection may commit.

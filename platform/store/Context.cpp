@@ -2395,6 +2395,32 @@ bool Context::fileChangedElsewhere() const
     return m_changedElsewhere;
 }
 
+namespace {
+std::optional<qint64> lastLogEntryOf(Connection &connection)
+{
+    Statement *s = connection.cached("SELECT max(seq) FROM " + PersistentStore::ChangeLogTable);
+    if (!s)
+        return std::nullopt;
+    ResetOnExit guard{s};
+    if (s->step() != SQLITE_ROW || s->isNull(0))
+        return std::nullopt;
+    return s->columnInt64(0);
+}
+} // namespace
+
+std::optional<qint64> Context::logEndNow() const
+{
+    if (!m_holdsState || !m_writer || !m_store->keepsChangeLog() || m_writer->inTransaction())
+        return std::nullopt;
+    return lastLogEntryOf(*m_writer);
+}
+
+std::optional<qint64> Context::logEndOf(const QString &path)
+{
+    std::unique_ptr<Connection> file = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
+    return file ? lastLogEntryOf(*file) : std::nullopt;
+}
+
 quint64 Context::outsideCommitsSeen() const
 {
     if (!m_holdsState)
@@ -2406,7 +2432,7 @@ quint64 Context::outsideCommitsSeen() const
     return m_outsideSeen;
 }
 
-bool Context::moveToStore(std::shared_ptr<PersistentStore> store, StoreError *error)
+bool Context::moveToStore(std::shared_ptr<PersistentStore> store, StoreError *error, bool othersInCopy)
 {
     if (!store)
         return StoreError::report(error, StoreError::InvalidRequest, QStringLiteral("A context needs a store."));
@@ -2433,6 +2459,8 @@ bool Context::moveToStore(std::shared_ptr<PersistentStore> store, StoreError *er
     // Objects inserted since the copy was taken have keys the copy never
     // recorded: the copy's new keys go on after them.
     store->keepKeysClearOf(*m_store);
+    // Where the objects stand in the log the copy carries along.
+    const std::optional<qint64> logSeen = m_logSeen;
     endRead(true);
     QObject::disconnect(m_readIdleConnection);
     m_readIdleConnection = QMetaObject::Connection();
@@ -2458,6 +2486,15 @@ bool Context::moveToStore(std::shared_ptr<PersistentStore> store, StoreError *er
     // when nothing is read for a while.
     if (m_holdsState)
         beginRead();
+    if (othersInCopy && m_holdsState) {
+        // The other program's rows are read into the objects as its
+        // commits to the file are, by a follow from the objects' place in
+        // the log (or a reading of the whole, without one); its keys are
+        // the file's at the next save, whatever this store counted.
+        m_logSeen = logSeen;
+        ++m_outsideSeen;
+        m_changedElsewhere = true;
+    }
     return true;
 }
 
@@ -2471,13 +2508,7 @@ bool Context::writeCopyAsRead(const QString &destination, StoreError *error, con
 
 std::optional<qint64> Context::readLastLogEntry()
 {
-    Statement *s = m_connection->cached("SELECT max(seq) FROM " + PersistentStore::ChangeLogTable);
-    if (!s)
-        return std::nullopt;
-    ResetOnExit guard{s};
-    if (s->step() != SQLITE_ROW || s->isNull(0))
-        return std::nullopt;
-    return s->columnInt64(0);
+    return lastLogEntryOf(*m_connection);
 }
 
 void Context::leaveInverseSets(ManagedObject *object, const RelationshipDescription *relationship,

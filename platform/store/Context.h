@@ -222,6 +222,12 @@ public:
     // read before stand for the earlier state. Never for a context that
     // does not hold its state.
     bool fileChangedElsewhere() const;
+    // Where the file's change log (PersistentStore::keepsChangeLog) ends
+    // now, read through the writer of a context that holds its state; none
+    // without a log. A copy of the file whose log ends at the same entry
+    // (logEndOf) holds no commit made after this was read.
+    std::optional<qint64> logEndNow() const;
+    static std::optional<qint64> logEndOf(const QString &path);
     // How many times another program's commits were seen (looked at now):
     // a reading of the file made on another context holds for this one
     // while this count stays as it was when that reading began and
@@ -288,7 +294,13 @@ public:
     // copy must be of the same model and store identity (the objects' IDs
     // name it). False, with the error and the context on its own store,
     // when the copy cannot be read through or is no such copy.
-    bool moveToStore(std::shared_ptr<PersistentStore> store, StoreError *error = nullptr);
+    // With `othersInCopy`, the copy also holds commits of another
+    // program's that this state lacks (made to the file before it was
+    // copied): they are news of the copy's, as any other program's commit
+    // to the file is (fileChangedElsewhere), followed from where this
+    // state stands in the log the copy carries, and the next save checks
+    // its changes and its new records' keys against them.
+    bool moveToStore(std::shared_ptr<PersistentStore> store, StoreError *error = nullptr, bool othersInCopy = false);
     // Reading the rows of a large commit ahead of its follow, through a
     // connection of its own on another thread, leaves the owning thread
     // only taking them in. Where that reading starts: the entry of the log

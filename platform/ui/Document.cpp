@@ -1206,6 +1206,17 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     }
 
     bool foundDamage = false;
+    // Where the file's log ends as the copy is about to be taken, while
+    // the context holds the file's state: a copy whose log ends there took
+    // no commit of another program's, whatever lands in the file after it.
+    // (The log is read before the look, so that a commit landing between
+    // the two is seen by the look.)
+    qint64 logBeforeCopy = -1;
+    if (!ownCopy && !isStoreDamaged() && m_context) {
+        logBeforeCopy = m_context->logEndNow().value_or(-1);
+        if (m_context->fileChangedElsewhere())
+            logBeforeCopy = -1;
+    }
     if (!isStoreDamaged()) {
         StoreError copying;
         QPointer<Document> self(this);
@@ -1301,16 +1312,23 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     }
     if (!m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
-    // A copy of the file with every change of the context's in, and
-    // nothing of another program's since, is the very state the context
-    // reads: the context goes on over it as it is, with its undo steps.
+    // A copy of the file with every change of the context's in is the
+    // state the context reads: the context goes on over it, with its undo
+    // steps. Another program's commit that landed in the file after the
+    // copy was taken (while it was checked, say) is no part of the copy:
+    // it stays in the file the document leaves. One the copy took before
+    // is news of the copy's, as a commit to the file the document reads
+    // is: its rows are followed into the objects, and the next save checks
+    // the changes and the new records' keys against them (never writing a
+    // record of ours over one of that program's).
     // (A copy of the window's own version, or of what still reads of a
-    // damaged file, holds the changes the context has not saved, and
-    // another program's commits are not the context's state: those copies
-    // are read into a context of their own, carrying over what changed
-    // meanwhile.)
-    if (!ownCopy && !isStoreDamaged() && !m_context->fileChangedElsewhere()) {
-        if (!moveContextToCopy(target, error))
+    // damaged file, holds the changes the context has not saved: those
+    // copies are read into a context of their own, carrying over what
+    // changed meanwhile.)
+    if (!ownCopy && !isStoreDamaged()) {
+        const bool othersInCopy = m_context->fileChangedElsewhere()
+            && (logBeforeCopy < 0 || Context::logEndOf(target).value_or(-1) != logBeforeCopy);
+        if (!moveContextToCopy(target, error, othersInCopy))
             return false;
         // A document made with New leaves its temporary file behind.
         removeTemporaryFile();
@@ -1710,14 +1728,14 @@ bool Document::moveToCopy(const QString &path, StoreError *error)
     return true;
 }
 
-bool Document::moveContextToCopy(const QString &path, StoreError *error)
+bool Document::moveContextToCopy(const QString &path, StoreError *error, bool othersInCopy)
 {
     PersistentStore::Options options = storeOptions(path, false, false);
     configureStoreOptions(options);
     // The copy passed the full check as it took its name.
     options.verifyIntegrity = false;
     std::shared_ptr<PersistentStore> store = PersistentStore::open(path, m_model, options, error);
-    if (!store || !m_context || !m_context->moveToStore(store, error)) {
+    if (!store || !m_context || !m_context->moveToStore(store, error, othersInCopy)) {
         // A copy the document cannot go on over is no copy: nothing stays
         // at the name, and the document stays on its own file.
         store.reset();

@@ -476,7 +476,7 @@ private:
     // those from before the copy among them. The original file stays as
     // the copy was taken of it. False, with the document on its own file
     // and the copy gone, when the copy cannot be taken so.
-    bool moveContextToCopy(const QString &path, StoreError *error);
+    bool moveContextToCopy(const QString &path, StoreError *error, bool othersInCopy);
     // The document's store is `store` from now on (the context is already
     // on it, or goes on it next).
     void takeStore(std::shared_ptr<PersistentStore> store);

@@ -15,6 +15,7 @@
 #include "model/QVInvoice.h"
 #include "model/QVItem.h"
 #include "platform/foundation/Decimal.h"
+#include "platform/store/Connection.h"
 #include "platform/store/Context.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/SavePanel.h"
@@ -51,25 +52,63 @@ protected:
     {
         releaseCheck();
         platform::StoreWorkPanel::setWorkGateForTesting({});
+        platform::Connection::setCopyCheckGateForTesting({});
         MenuJourneyFixture::TearDown();
     }
 
     // Every check of a copy waits on its thread until released (ten
     // seconds at most, so that a window that stopped answering fails the
     // journey instead of hanging it).
-    void holdChecks()
+    // Held before the copy is taken (the work's start) or once it is
+    // written, as its check begins.
+    enum class Hold { BeforeTheCopy, WhileTheCopyIsChecked };
+    void holdChecks(Hold at = Hold::BeforeTheCopy)
     {
-        platform::StoreWorkPanel::setWorkGateForTesting([this] {
+        auto gate = [this] {
             std::unique_lock lock(m_gateLock);
             ++m_checksHeld;
             m_gateOpened.wait_for(lock, std::chrono::seconds(10), [this] { return m_gateOpen; });
-        });
+        };
+        if (at == Hold::BeforeTheCopy)
+            platform::StoreWorkPanel::setWorkGateForTesting(gate);
+        else
+            platform::Connection::setCopyCheckGateForTesting(gate);
     }
     void releaseCheck()
     {
         std::lock_guard lock(m_gateLock);
         m_gateOpen = true;
         m_gateOpened.notify_all();
+    }
+    // The next check is held again, as the first was.
+    void resetChecks()
+    {
+        std::lock_guard lock(m_gateLock);
+        m_gateOpen = false;
+        m_checksHeld = 0;
+    }
+    // One commit of another program's to the file at `path`.
+    static bool commitTo(const QString &path, const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        if (ok) {
+            sqlite3_busy_timeout(db, 10000);
+            ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_close(db);
+        return ok;
+    }
+    // File > Save As… by Shift+Ctrl+S, with `meanwhile` acting as the copy
+    // is taken and checked; true once the document stands at the copy.
+    bool saveAsWhile(QTimer &meanwhile)
+    {
+        meanwhile.start();
+        key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        const bool atCopy = waitFor([&] { return document->filePath() == copy; }, 15000);
+        meanwhile.stop();
+        releaseCheck();
+        return atCopy;
     }
     int checksHeld()
     {
@@ -251,11 +290,7 @@ TEST_F(SaveAsUndoJourney, EachUndoTakesBackOneNamedStepMadeWhileTheCopyWasChecke
         }
         ++madeMeanwhile;
     });
-    meanwhile.start();
-    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitFor([&] { return document->filePath() == copy; }, 15000)) << "Save As did not end on the copy";
-    meanwhile.stop();
-    releaseCheck();
+    ASSERT_TRUE(saveAsWhile(meanwhile)) << "Save As did not end on the copy";
     ASSERT_EQ(madeMeanwhile, 2) << "the changes were not made while the copy was checked";
     settle();
     // The original holds what it held when it was copied.
@@ -311,17 +346,6 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
 {
     wait(500);
     const QString original = document->filePath();
-    auto commitElsewhere = [&](const QByteArray &sql) {
-        sqlite3 *db = nullptr;
-        bool ok = sqlite3_open_v2(QFile::encodeName(original).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-            == SQLITE_OK;
-        if (ok) {
-            sqlite3_busy_timeout(db, 10000);
-            ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-        sqlite3_close(db);
-        return ok;
-    };
     holdChecks();
     int step = 0;
     bool otherWrote = false;
@@ -335,7 +359,7 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
             return;
         QVDatabase *database = document->database();
         if (step == 0) {
-            otherWrote = commitElsewhere(
+            otherWrote = commitTo(original,
                 "BEGIN;"
                 "INSERT INTO Client(z_pk, z_ent, z_opt, company) SELECT max(z_pk) + 1, "
                 "(SELECT id FROM zentity WHERE name = 'Client'), 1, 'Gate Outside' FROM Client;"
@@ -371,20 +395,16 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
         }
         ++step;
     });
-    meanwhile.start();
-    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitFor([&] { return document->filePath() == copy; }, 15000)) << "Save As did not end on the copy";
-    meanwhile.stop();
-    releaseCheck();
+    ASSERT_TRUE(saveAsWhile(meanwhile)) << "Save As did not end on the copy";
     ASSERT_TRUE(otherWrote) << "the other program's commit did not go in";
     ASSERT_EQ(step, 3) << "the changes were not made while the copy was checked";
     settle();
 
-    // The copy holds what the old state lacked: it is read as a new state,
-    // and the changes made meanwhile are no step of the user's to undo at
-    // once (looked at, not taken).
-    EXPECT_NE(undoItemTitle(), QStringLiteral("Undo"))
-        << "one Undo without a name takes back everything made while the copy was checked";
+    // The copy holds what the old state lacked, as news of the file's: the
+    // last step made meanwhile is undone by its name (looked at, not
+    // taken).
+    EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Create Invoice"))
+        << "the steps made while the copy was checked are not undone one by one";
 
     key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "Ctrl+S did not save";
@@ -408,6 +428,105 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
     EXPECT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the user was not told which number the new invoice got";
     EXPECT_EQ(asked.size(), 1) << asked.join(u'\n').toStdString();
     EXPECT_TRUE(asked.value(0).contains(proposed)) << asked.join(u'\n').toStdString();
+}
+
+
+
+// The user adds a client and an invoice while Save As checks its copy, and
+// then another program adds its own to the original under the same keys
+// (the file lacked the user's unsaved ones): before the copy was taken, or
+// after, while it is checked. Whichever, Undo names the last step made
+// meanwhile (and takes back one step at a time where the copy took nothing
+// of the other program's); after Ctrl+S the copy alone holds every row of
+// the other program's it took and each of the user's, and the original
+// keeps the other program's.
+TEST_F(SaveAsUndoJourney, AnotherProgramsRowsUnderTheUsersKeysSurviveTheNextSaveWhenEverTheyLand)
+{
+    struct Case {
+        Hold hold;
+        bool copyTakesThem;
+        const char *name; // of the rows, so that each case counts its own
+    };
+    for (const Case &c : {Case{Hold::BeforeTheCopy, true, "Before"}, Case{Hold::WhileTheCopyIsChecked, false, "Checked"}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray name(c.name);
+        const QString inside = QStringLiteral("Inside ") + QLatin1String(c.name);
+        ASSERT_NE(document, nullptr);
+        wait(300);
+        const QString original = document->filePath();
+        copy = dir.filePath(QLatin1String(c.name) + QStringLiteral(".qvdb"));
+        resetChecks();
+        holdChecks(c.hold);
+        int step = 0;
+        bool otherWrote = false;
+        qint64 usersClientKey = 0;
+        QTimer meanwhile;
+        meanwhile.setInterval(10);
+        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+            if (checksHeld() == 0 || step == 2)
+                return;
+            QVDatabase *database = document->database();
+            if (step == 0) {
+                database->beginUndoGroupingWithName(QStringLiteral("Add Client"));
+                QVClient *client = database->createClient();
+                client->setCompanyValue(inside);
+                client->setIsCompanyValue(true);
+                database->endUndoGrouping();
+                usersClientKey = client->objectID().key();
+                database->beginUndoGroupingWithName(QStringLiteral("Create Invoice"));
+                database->createInvoice()->setIdentification(inside);
+                database->endUndoGrouping();
+            } else {
+                otherWrote = commitTo(original,
+                                      "BEGIN;"
+                                      "INSERT INTO Client(z_pk, z_ent, z_opt, company) SELECT max(z_pk) + 1, "
+                                      "(SELECT id FROM zentity WHERE name = 'Client'), 1, 'Gate "
+                                          + name + "' FROM Client;"
+                                                   "INSERT INTO Invoice(z_pk, z_ent, z_opt, identification) SELECT "
+                                                   "max(z_pk) + 1, (SELECT id FROM zentity WHERE name = 'Invoice'), 1, "
+                                                   "'GATE-"
+                                          + name + "' FROM Invoice; COMMIT;");
+                releaseCheck();
+            }
+            ++step;
+        });
+        ASSERT_TRUE(saveAsWhile(meanwhile)) << "Save As did not end on the copy";
+        ASSERT_TRUE(otherWrote) << "the other program's commit did not go in";
+        ASSERT_EQ(step, 2) << "the changes were not made while the copy was checked";
+        settle();
+        ASSERT_EQ(alone(original, "SELECT max(z_pk) FROM Client").value(0), QString::number(usersClientKey))
+            << "the other program's client did not take the key of the user's";
+
+        // The last step made meanwhile is undone by its name. Where the
+        // copy holds nothing of the other program's, each step is taken
+        // back by its name, one at a time, and made again (where it does,
+        // the steps go once the window takes that program's rows, as with
+        // any other program's commit).
+        EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Create Invoice")) << "the steps made while the copy was checked";
+        if (!c.copyTakesThem) {
+            key(Qt::Key_Z, Qt::ControlModifier);
+            wait(100);
+            EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Add Client")) << "one Ctrl+Z took back more than one step";
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            wait(100);
+            EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Create Invoice")) << "Redo did not make the invoice again";
+        }
+
+        key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "Ctrl+S did not save";
+        const QByteArray others = "SELECT count(*) FROM Client WHERE company = 'Gate " + name
+            + "' UNION ALL SELECT count(*) FROM Invoice WHERE identification = 'GATE-" + name + "'";
+        const QByteArray users = "SELECT count(*) FROM Client WHERE company = 'Inside " + name
+            + "' UNION ALL SELECT count(*) FROM Invoice WHERE identification = 'Inside " + name + "'";
+        const QStringList once{QStringLiteral("1"), QStringLiteral("1")};
+        const QStringList taken = c.copyTakesThem ? once : QStringList{QStringLiteral("0"), QStringLiteral("0")};
+        EXPECT_EQ(alone(copy, others.constData()), taken)
+            << "the other program's client and invoice in the copy";
+        EXPECT_EQ(alone(copy, users.constData()), once) << "the user's client and invoice in the copy";
+        EXPECT_EQ(alone(original, others.constData()), once) << "the other program's client and invoice in the original";
+        platform::StoreWorkPanel::setWorkGateForTesting({});
+        platform::Connection::setCopyCheckGateForTesting({});
+    }
 }
 
 } // namespace
