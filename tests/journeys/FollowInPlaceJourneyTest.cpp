@@ -353,18 +353,24 @@ TEST_F(FollowInPlaceJourney, RowEditorsOpenedAndLeftUntouchedAroundAFollowWriteN
             // The other program renames the row, gives it another rate and
             // takes its discount and its tax away.
             const QString renamed = QStringLiteral("Renamed elsewhere %1").arg(int(way));
+            // The mouse rests on the other row as the change comes.
+            for (const Row &row : rowsShown())
+                if (row.key == first)
+                    QTest::mouseMove(handleOf(window), inWindow(row.view, QPoint(row.view->width() - 8, 8)));
+            settle();
             const quint64 followed = document->followedInPlace();
             ASSERT_TRUE(commitElsewhere(path, "UPDATE \"" + list.table + "\" SET name = '" + renamed.toUtf8()
                                                   + "', price = '11.5', discount = NULL, "
                                                   + (list.table == "Inventory" ? "customTax" : "tax")
                                                   + " = NULL, z_opt = z_opt + 1 WHERE z_pk = "
                                                   + QByteArray::number(second)));
-            // The user went to the other program: the mouse is off the list.
-            QTest::mouseMove(handleOf(window), QPoint(4, window->height() - 4));
             document->setWatchInterval(1);
             const bool took = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
             document->setWatchInterval(0);
             ASSERT_TRUE(took) << "the commit was not followed";
+            settle();
+            // Then it leaves the list.
+            QTest::mouseMove(handleOf(window), QPoint(4, window->height() - 4));
             settle();
             waitFor([&] { return rowsShown().size() >= 2; }, 3000);
             const QStringList expected = rowsOf(path, list.table);
