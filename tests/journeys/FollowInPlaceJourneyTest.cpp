@@ -351,19 +351,25 @@ TEST_F(FollowInPlaceJourney, RowEditorsOpenedAndLeftUntouchedAroundAFollowWriteN
             ASSERT_TRUE(open(second));
 
             // The other program renames the row, gives it another rate and
-            // takes its discount and its tax away.
+            // takes its discount and its tax away; it renames the first
+            // row too, which nobody is editing.
             const QString renamed = QStringLiteral("Renamed elsewhere %1").arg(int(way));
+            const QString alsoRenamed = QStringLiteral("Also renamed elsewhere %1").arg(int(way));
             // The mouse rests on the other row as the change comes.
             for (const Row &row : rowsShown())
                 if (row.key == first)
                     QTest::mouseMove(handleOf(window), inWindow(row.view, QPoint(row.view->width() - 8, 8)));
             settle();
             const quint64 followed = document->followedInPlace();
-            ASSERT_TRUE(commitElsewhere(path, "UPDATE \"" + list.table + "\" SET name = '" + renamed.toUtf8()
+            ASSERT_TRUE(commitElsewhere(path, "BEGIN IMMEDIATE; UPDATE \"" + list.table + "\" SET name = '"
+                                                  + renamed.toUtf8()
                                                   + "', price = '11.5', discount = NULL, "
                                                   + (list.table == "Inventory" ? "customTax" : "tax")
                                                   + " = NULL, z_opt = z_opt + 1 WHERE z_pk = "
-                                                  + QByteArray::number(second)));
+                                                  + QByteArray::number(second) + "; UPDATE \"" + list.table
+                                                  + "\" SET name = '" + alsoRenamed.toUtf8()
+                                                  + "', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(first)
+                                                  + "; COMMIT"));
             document->setWatchInterval(1);
             const bool took = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
             document->setWatchInterval(0);
@@ -391,8 +397,11 @@ TEST_F(FollowInPlaceJourney, RowEditorsOpenedAndLeftUntouchedAroundAFollowWriteN
             EXPECT_TRUE(drawing.isEmpty() || drawing == QStringList{holding})
                 << "rows drawing their fields after the follow: " << drawing.join(u' ').toStdString()
                 << "; the keyboard is in " << holding.toStdString();
-            // The rows not typed in show the other program's name.
+            // The rows not typed in show the other program's names.
             for (const Row &row : rowsShown()) {
+                if (row.key == first) {
+                    EXPECT_EQ(row.name->field()->text(), alsoRenamed) << "the name field of the row nobody edits";
+                }
                 if (row.key == second && !row.name->field()->isEditing()) {
                     EXPECT_EQ(row.name->field()->text(), renamed) << "the renamed row's name field";
                 }
