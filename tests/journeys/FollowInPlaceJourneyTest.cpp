@@ -238,22 +238,24 @@ TEST_F(FollowInPlaceJourney, RowEditorsOpenedAndLeftUntouchedAroundAFollowWriteN
     const QString path = document->filePath();
     const QString copy = QFileInfo(path).dir().filePath(QStringLiteral("rows-alone.qvdb"));
     QVDatabase *database = document->database();
-    // A row of a list: its view, its record's key, its name field and
-    // whether it is an editor of a record at all.
+    // A row of a list: its view, its record's key and its fields (the
+    // description, the rate, the tax).
     struct Row {
         QPointer<QWidget> view;
         qint64 key = 0;
         QVTextField *name = nullptr;
+        QList<QVTextField *> fields;
     };
     const auto rowsShown = [this]() {
         QList<Row> rows;
         for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
             if (row->isVisible() && row->item() && row->name() && row->name()->isVisible())
-                rows.append({row, row->item()->objectID().key(), row->name()});
+                rows.append({row, row->item()->objectID().key(), row->name(), {row->name(), row->price(), row->tax()}});
         for (QVEditableRowItem *row : viewsOf<QVEditableRowItem>(window))
             if (row->isVisible() && row->rowObject() && row->name() && row->name()->isVisible()
                 && row->name()->field()->isEditable())
-                rows.append({row, row->rowObject()->objectID().key(), row->name()});
+                rows.append({row, row->rowObject()->objectID().key(), row->name(),
+                             {row->name(), row->price(), row->tax()}});
         std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
             return a.view->mapToGlobal(QPoint(0, 0)).y() < b.view->mapToGlobal(QPoint(0, 0)).y();
         });
@@ -271,7 +273,8 @@ TEST_F(FollowInPlaceJourney, RowEditorsOpenedAndLeftUntouchedAroundAFollowWriteN
                 for (int i = 0; i < sqlite3_column_count(s); ++i)
                     cells.append(sqlite3_column_type(s, i) == SQLITE_NULL
                                      ? QStringLiteral("NULL")
-                                     : u'\'' + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)))
+                                     : u'\''
+                                           + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)))
                                            + u'\'');
                 rows.append(cells.join(u'|'));
             }
@@ -326,110 +329,114 @@ TEST_F(FollowInPlaceJourney, RowEditorsOpenedAndLeftUntouchedAroundAFollowWriteN
     // How the second row's field is left: by opening the first row's again
     // and Escape (the mouse), or by Tab through the row and Return (keys).
     enum class Way { Mouse, Keys };
+    const char *const fieldNames[] = {"description", "rate", "tax"};
     for (const auto &list : lists)
-        for (const Way way : {Way::Mouse, Way::Keys}) {
-            const std::string what = std::string(list.name) + (way == Way::Mouse ? ", by mouse" : ", by keys");
-            SCOPED_TRACE(what);
-            list.show();
-            showAndActivate(window);
-            ASSERT_TRUE(waitFor([&] { return rowsShown().size() >= 2; }, 3000)) << "the list shows fewer than 2 rows";
-            const auto open = [&](qint64 key) {
-                for (const Row &row : rowsShown())
-                    if (row.key == key) {
-                        if (way == Way::Mouse)
-                            doubleClick(row.name, QPoint(8, row.name->height() / 2));
-                        else
-                            click(row.name, QPoint(8, row.name->height() / 2));
-                        return true;
-                    }
-                return false;
-            };
-            const qint64 first = rowsShown().at(1).key;
-            const qint64 second = rowsShown().at(0).key;
-            ASSERT_TRUE(open(first));
-            key(Qt::Key_Escape);
-            ASSERT_TRUE(open(second));
-
-            // The other program renames the row, gives it another rate and
-            // takes its discount and its tax away; it renames the first
-            // row too, which nobody is editing.
-            const QString renamed = QStringLiteral("Renamed elsewhere %1").arg(int(way));
-            const QString alsoRenamed = QStringLiteral("Also renamed elsewhere %1").arg(int(way));
-            // The mouse rests on the other row as the change comes.
-            for (const Row &row : rowsShown())
-                if (row.key == first)
-                    QTest::mouseMove(handleOf(window), inWindow(row.view, QPoint(row.view->width() - 8, 8)));
-            settle();
-            const quint64 followed = document->followedInPlace();
-            ASSERT_TRUE(commitElsewhere(path, "BEGIN IMMEDIATE; UPDATE \"" + list.table + "\" SET name = '"
-                                                  + renamed.toUtf8()
-                                                  + "', price = '11.5', discount = NULL, "
-                                                  + (list.table == "Inventory" ? "customTax" : "tax")
-                                                  + " = NULL, z_opt = z_opt + 1 WHERE z_pk = "
-                                                  + QByteArray::number(second) + "; UPDATE \"" + list.table
-                                                  + "\" SET name = '" + alsoRenamed.toUtf8()
-                                                  + "', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(first)
-                                                  + "; COMMIT"));
-            document->setWatchInterval(1);
-            const bool took = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
-            document->setWatchInterval(0);
-            ASSERT_TRUE(took) << "the commit was not followed";
-            settle();
-            // Then it leaves the list.
-            QTest::mouseMove(handleOf(window), QPoint(4, window->height() - 4));
-            settle();
-            waitFor([&] { return rowsShown().size() >= 2; }, 3000);
-            const QStringList expected = rowsOf(path, list.table);
-
-            // Only the row holding the keyboard draws its fields.
-            QWidget *focus = QApplication::focusWidget();
-            QStringList drawing;
-            QString holding;
-            for (const Row &row : rowsShown()) {
-                if (focus && row.view->isAncestorOf(focus))
-                    holding = QString::number(row.key);
-                for (QVTextField *field : row.view->findChildren<QVTextField *>())
-                    if (field->isVisible() && field->showBorder()) {
-                        drawing.append(QString::number(row.key));
-                        break;
-                    }
-            }
-            EXPECT_TRUE(drawing.isEmpty() || drawing == QStringList{holding})
-                << "rows drawing their fields after the follow: " << drawing.join(u' ').toStdString()
-                << "; the keyboard is in " << holding.toStdString();
-            // The rows not typed in show the other program's names.
-            for (const Row &row : rowsShown()) {
-                if (row.key == first) {
-                    EXPECT_EQ(row.name->field()->text(), alsoRenamed) << "the name field of the row nobody edits";
-                }
-                if (row.key == second && !row.name->field()->isEditing()) {
-                    EXPECT_EQ(row.name->field()->text(), renamed) << "the renamed row's name field";
-                }
-            }
-
-            if (way == Way::Mouse) {
+        for (const Way way : {Way::Mouse, Way::Keys})
+            for (int fieldIndex = 0; fieldIndex < 3; ++fieldIndex) {
+                const std::string what = std::string(list.name) + ", " + fieldNames[fieldIndex]
+                                         + (way == Way::Mouse ? ", by mouse" : ", by keys");
+                SCOPED_TRACE(what);
+                list.show();
+                showAndActivate(window);
+                ASSERT_TRUE(waitFor([&] { return rowsShown().size() >= 2; }, 3000))
+                    << "the list shows fewer than 2 rows";
+                const auto open = [&](qint64 key) {
+                    for (const Row &row : rowsShown())
+                        if (QVTextField *field = row.fields.value(fieldIndex); row.key == key && field) {
+                            if (way == Way::Mouse)
+                                doubleClick(field, QPoint(8, field->height() / 2));
+                            else
+                                click(field, QPoint(8, field->height() / 2));
+                            return true;
+                        }
+                    return false;
+                };
+                const qint64 first = rowsShown().at(1).key;
+                const qint64 second = rowsShown().at(0).key;
                 ASSERT_TRUE(open(first));
                 key(Qt::Key_Escape);
-            } else {
-                for (int i = 0; i < 6; ++i)
-                    key(Qt::Key_Tab);
-                key(Qt::Key_Return);
+                ASSERT_TRUE(open(second));
+
+                // The other program renames the row, gives it another rate and
+                // takes its discount and its tax away; it renames the first
+                // row too, which nobody is editing.
+                const QString renamed = QStringLiteral("Renamed elsewhere %1").arg(int(way) * 3 + fieldIndex);
+                const QString alsoRenamed = QStringLiteral("Also renamed elsewhere %1").arg(int(way) * 3 + fieldIndex);
+                // The mouse rests on the other row as the change comes.
+                for (const Row &row : rowsShown())
+                    if (row.key == first)
+                        QTest::mouseMove(handleOf(window), inWindow(row.view, QPoint(row.view->width() - 8, 8)));
+                settle();
+                const quint64 followed = document->followedInPlace();
+                ASSERT_TRUE(commitElsewhere(path, "BEGIN IMMEDIATE; UPDATE \"" + list.table + "\" SET name = '"
+                                                      + renamed.toUtf8()
+                                                      + "', price = '11.5', discount = NULL, "
+                                                      + (list.table == "Inventory" ? "customTax" : "tax")
+                                                      + " = NULL, z_opt = z_opt + 1 WHERE z_pk = "
+                                                      + QByteArray::number(second) + "; UPDATE \"" + list.table
+                                                      + "\" SET name = '" + alsoRenamed.toUtf8()
+                                                      + "', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(first)
+                                                      + "; COMMIT"));
+                document->setWatchInterval(1);
+                const bool took = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
+                document->setWatchInterval(0);
+                ASSERT_TRUE(took) << "the commit was not followed";
+                settle();
+                // Then it leaves the list.
+                QTest::mouseMove(handleOf(window), QPoint(4, window->height() - 4));
+                settle();
+                waitFor([&] { return rowsShown().size() >= 2; }, 3000);
+                const QStringList expected = rowsOf(path, list.table);
+
+                // Only the row holding the keyboard draws its fields.
+                QWidget *focus = QApplication::focusWidget();
+                QStringList drawing;
+                QString holding;
+                for (const Row &row : rowsShown()) {
+                    if (focus && row.view->isAncestorOf(focus))
+                        holding = QString::number(row.key);
+                    for (QVTextField *field : row.view->findChildren<QVTextField *>())
+                        if (field->isVisible() && field->showBorder()) {
+                            drawing.append(QString::number(row.key));
+                            break;
+                        }
+                }
+                EXPECT_TRUE(drawing.isEmpty() || drawing == QStringList{holding})
+                    << "rows drawing their fields after the follow: " << drawing.join(u' ').toStdString()
+                    << "; the keyboard is in " << holding.toStdString();
+                // The rows not typed in show the other program's names.
+                for (const Row &row : rowsShown()) {
+                    if (row.key == first) {
+                        EXPECT_EQ(row.name->field()->text(), alsoRenamed) << "the name field of the row nobody edits";
+                    }
+                    if (row.key == second && !row.name->field()->isEditing()) {
+                        EXPECT_EQ(row.name->field()->text(), renamed) << "the renamed row's name field";
+                    }
+                }
+
+                if (way == Way::Mouse) {
+                    ASSERT_TRUE(open(first));
+                    key(Qt::Key_Escape);
+                } else {
+                    for (int i = 0; i < 6; ++i)
+                        key(Qt::Key_Tab);
+                    key(Qt::Key_Return);
+                }
+                EXPECT_FALSE(document->isDocumentEdited()) << "the title turned edited with nothing typed";
+                key(Qt::Key_S, Qt::ControlModifier);
+                QStringList alone;
+                waitFor([&] { return (alone = rowsOfFileAlone(list.table)) == expected; }, 5000);
+                QStringList changed;
+                for (const QString &row : std::as_const(alone))
+                    if (!expected.contains(row))
+                        changed.append(row);
+                EXPECT_TRUE(changed.isEmpty() && alone.size() == expected.size())
+                    << "the file alone holds other rows than the other program left:\n  "
+                    << changed.join(QStringLiteral("\n  ")).toStdString() << "\nthe other program left:\n  "
+                    << expected.join(QStringLiteral("\n  ")).toStdString();
+                EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+                key(Qt::Key_Escape);
             }
-            EXPECT_FALSE(document->isDocumentEdited()) << "the title turned edited with nothing typed";
-            key(Qt::Key_S, Qt::ControlModifier);
-            QStringList alone;
-            waitFor([&] { return (alone = rowsOfFileAlone(list.table)) == expected; }, 5000);
-            QStringList changed;
-            for (const QString &row : std::as_const(alone))
-                if (!expected.contains(row))
-                    changed.append(row);
-            EXPECT_TRUE(changed.isEmpty() && alone.size() == expected.size())
-                << "the file alone holds other rows than the other program left:\n  "
-                << changed.join(QStringLiteral("\n  ")).toStdString() << "\nthe other program left:\n  "
-                << expected.join(QStringLiteral("\n  ")).toStdString();
-            EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
-            key(Qt::Key_Escape);
-        }
 }
 
 TEST_F(FollowInPlaceJourney, CtrlSWithALineBeingTypedKeepsTheInvoiceOpenAndTakesTheOtherProgramsCommit)
