@@ -42,6 +42,7 @@
 #include "screens/invoices/QVInvoiceInfoTopView.h"
 #include "screens/invoices/QVInvoiceInfoTotalView.h"
 #include "screens/projects/QVProjectInfoTopView.h"
+#include "screens/projects/QVEditableRowItem.h"
 #include "screens/projects/QVInventoryViewItem.h"
 #include "screens/projects/QVProjectViewItem.h"
 #include "screens/projects/QVProjectsController.h"
@@ -49,7 +50,9 @@
 #include "screens/recurring/QVRecurringInfoTopView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
@@ -217,6 +220,223 @@ TEST_F(FollowInPlaceJourney, AfterAFollowedChangeOfSeveralRowsOnlyTheRowBeingEdi
             << "rows drawing their fields as fields after the follow (of " << rows.size()
             << "; the row being edited is " << editing.toStdString() << ")";
     }
+}
+
+// The lists whose rows are editors (the catalogue, a project's lines, an
+// invoice's lines), met in the order a user meets them by mouse and by
+// keys: a row's field opened and left by Escape, another row's field
+// opened, another program changes that row (its name and rate, its
+// discount and tax taken away), the field left by opening the first row
+// again (or by Tab and Return), Ctrl+S. Nothing typed: the file alone holds
+// exactly the other program's rows (no NULL written back as 0, no 95 as
+// 95.00, no value the row showed before the change), the row not typed in
+// shows the other program's name, and only the row holding the keyboard
+// draws its fields.
+TEST_F(FollowInPlaceJourney, RowEditorsOpenedAndLeftUntouchedAroundAFollowWriteNothing)
+{
+    document->setWatchInterval(0);
+    const QString path = document->filePath();
+    const QString copy = QFileInfo(path).dir().filePath(QStringLiteral("rows-alone.qvdb"));
+    QVDatabase *database = document->database();
+    // A row of a list: its view, its record's key and its fields (the
+    // description, the rate, the tax).
+    struct Row {
+        QPointer<QWidget> view;
+        qint64 key = 0;
+        QVTextField *name = nullptr;
+        QList<QVTextField *> fields;
+    };
+    const auto rowsShown = [this]() {
+        QList<Row> rows;
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->isVisible() && row->item() && row->name() && row->name()->isVisible())
+                rows.append({row, row->item()->objectID().key(), row->name(), {row->name(), row->price(), row->tax()}});
+        for (QVEditableRowItem *row : viewsOf<QVEditableRowItem>(window))
+            if (row->isVisible() && row->rowObject() && row->name() && row->name()->isVisible()
+                && row->name()->field()->isEditable())
+                rows.append({row, row->rowObject()->objectID().key(), row->name(),
+                             {row->name(), row->price(), row->tax()}});
+        std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+            return a.view->mapToGlobal(QPoint(0, 0)).y() < b.view->mapToGlobal(QPoint(0, 0)).y();
+        });
+        return rows;
+    };
+    // Every value of every row of a table, as SQLite reads the file given.
+    const auto rowsOf = [](const QString &file, const QByteArray &table) {
+        QStringList rows;
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, "SELECT * FROM \"" + table + "\" ORDER BY z_pk", -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                QStringList cells;
+                for (int i = 0; i < sqlite3_column_count(s); ++i)
+                    cells.append(sqlite3_column_type(s, i) == SQLITE_NULL
+                                     ? QStringLiteral("NULL")
+                                     : u'\''
+                                           + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)))
+                                           + u'\'');
+                rows.append(cells.join(u'|'));
+            }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return rows;
+    };
+    const auto rowsOfFileAlone = [&](const QByteArray &table) {
+        QFile::remove(copy);
+        return QFile::copy(path, copy) ? rowsOf(copy, table) : QStringList{QStringLiteral("<no copy>")};
+    };
+    QVInvoice *invoice = nullptr;
+    for (QVInvoice *candidate : database->getInvoices())
+        if (!invoice || candidate->items().size() > invoice->items().size())
+            invoice = candidate;
+    QVProject *project = nullptr;
+    for (QVProject *candidate : database->getProjects()) {
+        qsizetype open = 0;
+        for (QVItem *item : candidate->items())
+            open += item->invoice() ? 0 : 1;
+        if (open >= 2 && !project)
+            project = candidate;
+    }
+    ASSERT_TRUE(invoice && project) << "the sample has an invoice and a project of two lines";
+    const struct {
+        const char *name;
+        std::function<void()> show;
+        QByteArray table;
+    } lists[] = {
+        {"the catalogue", [&] { document->groupsController()->selectInventory(); }, "Inventory"},
+        {"a project's lines",
+         [&] {
+             // As the user opens it: a double click on its tile.
+             document->groupsController()->selectProjects();
+             document->projectsController()->switchToGridView();
+             showAndActivate(window);
+             for (QVProjectGridViewItem *tile : viewsOf<QVProjectGridViewItem>(window))
+                 if (tile->project() == project && tile->isVisible()) {
+                     doubleClick(tile);
+                     break;
+                 }
+         },
+         "Item"},
+        {"an invoice's lines",
+         [&] {
+             document->groupsController()->selectInvoices();
+             settle();
+             document->invoicesController()->switchToInvoiceInfoView(invoice);
+         },
+         "Item"},
+    };
+    // How the second row's field is left: by opening the first row's again
+    // and Escape (the mouse), or by Tab through the row and Return (keys).
+    enum class Way { Mouse, Keys };
+    const char *const fieldNames[] = {"description", "rate", "tax"};
+    for (const auto &list : lists)
+        for (const Way way : {Way::Mouse, Way::Keys})
+            for (int fieldIndex = 0; fieldIndex < 3; ++fieldIndex) {
+                const std::string what = std::string(list.name) + ", " + fieldNames[fieldIndex]
+                                         + (way == Way::Mouse ? ", by mouse" : ", by keys");
+                SCOPED_TRACE(what);
+                list.show();
+                showAndActivate(window);
+                ASSERT_TRUE(waitFor([&] { return rowsShown().size() >= 2; }, 3000))
+                    << "the list shows fewer than 2 rows";
+                const auto open = [&](qint64 key) {
+                    for (const Row &row : rowsShown())
+                        if (QVTextField *field = row.fields.value(fieldIndex); row.key == key && field) {
+                            if (way == Way::Mouse)
+                                doubleClick(field, QPoint(8, field->height() / 2));
+                            else
+                                click(field, QPoint(8, field->height() / 2));
+                            return true;
+                        }
+                    return false;
+                };
+                const qint64 first = rowsShown().at(1).key;
+                const qint64 second = rowsShown().at(0).key;
+                ASSERT_TRUE(open(first));
+                key(Qt::Key_Escape);
+                ASSERT_TRUE(open(second));
+
+                // The other program renames the row, gives it another rate and
+                // takes its discount and its tax away; it renames the first
+                // row too, which nobody is editing.
+                const QString renamed = QStringLiteral("Renamed elsewhere %1").arg(int(way) * 3 + fieldIndex);
+                const QString alsoRenamed = QStringLiteral("Also renamed elsewhere %1").arg(int(way) * 3 + fieldIndex);
+                // The mouse rests on the other row as the change comes.
+                for (const Row &row : rowsShown())
+                    if (row.key == first)
+                        QTest::mouseMove(handleOf(window), inWindow(row.view, QPoint(row.view->width() - 8, 8)));
+                settle();
+                const quint64 followed = document->followedInPlace();
+                ASSERT_TRUE(commitElsewhere(path, "BEGIN IMMEDIATE; UPDATE \"" + list.table + "\" SET name = '"
+                                                      + renamed.toUtf8()
+                                                      + "', price = '11.5', discount = NULL, "
+                                                      + (list.table == "Inventory" ? "customTax" : "tax")
+                                                      + " = NULL, z_opt = z_opt + 1 WHERE z_pk = "
+                                                      + QByteArray::number(second) + "; UPDATE \"" + list.table
+                                                      + "\" SET name = '" + alsoRenamed.toUtf8()
+                                                      + "', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(first)
+                                                      + "; COMMIT"));
+                document->setWatchInterval(1);
+                const bool took = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
+                document->setWatchInterval(0);
+                ASSERT_TRUE(took) << "the commit was not followed";
+                settle();
+                // Then it leaves the list.
+                QTest::mouseMove(handleOf(window), QPoint(4, window->height() - 4));
+                settle();
+                waitFor([&] { return rowsShown().size() >= 2; }, 3000);
+                const QStringList expected = rowsOf(path, list.table);
+
+                // Only the row holding the keyboard draws its fields.
+                QWidget *focus = QApplication::focusWidget();
+                QStringList drawing;
+                QString holding;
+                for (const Row &row : rowsShown()) {
+                    if (focus && row.view->isAncestorOf(focus))
+                        holding = QString::number(row.key);
+                    for (QVTextField *field : row.view->findChildren<QVTextField *>())
+                        if (field->isVisible() && field->showBorder()) {
+                            drawing.append(QString::number(row.key));
+                            break;
+                        }
+                }
+                EXPECT_TRUE(drawing.isEmpty() || drawing == QStringList{holding})
+                    << "rows drawing their fields after the follow: " << drawing.join(u' ').toStdString()
+                    << "; the keyboard is in " << holding.toStdString();
+                // The rows not typed in show the other program's names.
+                for (const Row &row : rowsShown()) {
+                    if (row.key == first) {
+                        EXPECT_EQ(row.name->field()->text(), alsoRenamed) << "the name field of the row nobody edits";
+                    }
+                    if (row.key == second && !row.name->field()->isEditing()) {
+                        EXPECT_EQ(row.name->field()->text(), renamed) << "the renamed row's name field";
+                    }
+                }
+
+                if (way == Way::Mouse) {
+                    ASSERT_TRUE(open(first));
+                    key(Qt::Key_Escape);
+                } else {
+                    for (int i = 0; i < 6; ++i)
+                        key(Qt::Key_Tab);
+                    key(Qt::Key_Return);
+                }
+                EXPECT_FALSE(document->isDocumentEdited()) << "the title turned edited with nothing typed";
+                key(Qt::Key_S, Qt::ControlModifier);
+                QStringList alone;
+                waitFor([&] { return (alone = rowsOfFileAlone(list.table)) == expected; }, 5000);
+                QStringList changed;
+                for (const QString &row : std::as_const(alone))
+                    if (!expected.contains(row))
+                        changed.append(row);
+                EXPECT_TRUE(changed.isEmpty() && alone.size() == expected.size())
+                    << "the file alone holds other rows than the other program left:\n  "
+                    << changed.join(QStringLiteral("\n  ")).toStdString() << "\nthe other program left:\n  "
+                    << expected.join(QStringLiteral("\n  ")).toStdString();
+                EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+                key(Qt::Key_Escape);
+            }
 }
 
 TEST_F(FollowInPlaceJourney, CtrlSWithALineBeingTypedKeepsTheInvoiceOpenAndTakesTheOtherProgramsCommit)

@@ -716,10 +716,13 @@ TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgra
 // values). A control nobody types in shows the other program's text after
 // the follow, and a field showing a number (a rate, a price, a discount,
 // an invoice's own discount and second tax) shows the other program's
-// number at once, while it is open untouched, and once left. Before, an
-// inventory row wrote every field it showed when any of them was left: a
-// discount of none became 0, a price of 95 became 95.00, and a value
-// another program had changed went back to the one shown.
+// number at once, while it is open untouched, and once left. A field of a
+// list's row is also met as rows are met one after another: the same field
+// of another row opened and left by Escape first, and this one left by
+// opening that row's again. Before, an inventory row wrote every field it
+// showed when any of them was left: a discount of none became 0, a price of
+// 95 became 95.00, and a value another program had changed went back to
+// the one shown.
 TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNothing)
 {
     const QString path = document->filePath();
@@ -947,7 +950,12 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
     // picker's menu opened and closed by Escape, by a click outside it, or
     // by Escape and then Tab; a toggle pressed and let go outside it (no
     // click), or passed over and left by Tab.
-    enum class Gesture { Key, MenuEscape, MenuClickOutside, MenuThenTab, PressedOutside, HoveredThenTab };
+    // A field of a list's row is also met in the order a user meets rows:
+    // the same field of another row opened (a double click) and left by
+    // Escape, then this one clicked into; while it is open the other
+    // program's change is followed, and it is left by a double click into
+    // the other row's field and Escape.
+    enum class Gesture { Key, MenuEscape, MenuClickOutside, MenuThenTab, PressedOutside, HoveredThenTab, OtherRow };
     struct Way {
         const char *name;
         Qt::Key key;
@@ -955,6 +963,51 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
     };
     // Return types a new line into a text area, and opens a picker's menu.
     const QList<Way> fieldWays{{"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}};
+    const QList<Way> rowFieldWays = fieldWays
+        + QList<Way>{{"another row's field opened before and after, each left by Escape", Qt::Key_Escape,
+                      Gesture::OtherRow}};
+    // The row of a list a control stands in, if any.
+    const auto rowOf = [](QWidget *w) {
+        while (w && !dynamic_cast<QVTableRowViewItemProtocol *>(w))
+            w = w->parentWidget();
+        return w;
+    };
+    // The same control in another row of its list (the next row shown of the
+    // same kind, else the one before), found by its place in the row.
+    const auto sameInAnotherRow = [rowOf](QWidget *control) -> QWidget * {
+        QWidget *row = rowOf(control);
+        if (!row || !row->parentWidget())
+            return nullptr;
+        QList<qsizetype> path;
+        for (QWidget *at = control; at != row; at = at->parentWidget())
+            path.prepend(at->parentWidget()->children().indexOf(at));
+        QWidget *list = row->parentWidget()->parentWidget();
+        if (!list)
+            return nullptr;
+        QList<QWidget *> rows;
+        for (QWidget *other : list->findChildren<QWidget *>())
+            if (other != row && other->metaObject() == row->metaObject() && other->isVisible())
+                rows.append(other);
+        const int y = row->mapTo(row->window(), QPoint(0, 0)).y();
+        std::sort(rows.begin(), rows.end(), [y](QWidget *a, QWidget *b) {
+            const int ya = a->mapTo(a->window(), QPoint(0, 0)).y();
+            const int yb = b->mapTo(b->window(), QPoint(0, 0)).y();
+            // Rows below first, nearest first; then rows above.
+            return std::pair(ya < y, std::abs(ya - y)) < std::pair(yb < y, std::abs(yb - y));
+        });
+        for (QWidget *other : std::as_const(rows)) {
+            QWidget *at = other;
+            for (const qsizetype index : std::as_const(path)) {
+                const QObjectList children = at->children();
+                at = index < children.size() ? qobject_cast<QWidget *>(children.at(index)) : nullptr;
+                if (!at)
+                    break;
+            }
+            if (at && at != control && at->metaObject() == control->metaObject() && at->isVisible() && at->isEnabled())
+                return at;
+        }
+        return nullptr;
+    };
     const QList<Way> textAreaWays{{"Tab", Qt::Key_Tab}, {"Escape", Qt::Key_Escape}};
     const QList<Way> menuWays{{"its menu closed by Escape", Qt::Key_Escape, Gesture::MenuEscape},
                               {"its menu closed by a click outside", Qt::Key_Escape, Gesture::MenuClickOutside},
@@ -975,7 +1028,7 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         case platform::ValueControl::Kind::None:
             break;
         }
-        return fieldWays;
+        return rowOf(w) ? rowFieldWays : fieldWays;
     };
     const auto menuShown = [] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -1045,6 +1098,7 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 // press carried out of it is let go.
                 const QPoint outside = inWindow(control, QPoint(control->width() + 8, control->height() + 8));
                 QPointer<QWindow> handle = handleOf(control);
+                QPointer<QWidget> otherRow;
                 switch (way.gesture) {
                 case Gesture::PressedOutside:
                     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, inWindow(control, at));
@@ -1053,6 +1107,18 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 case Gesture::HoveredThenTab:
                     QTest::mouseMove(handle, inWindow(control, at));
                     settle();
+                    break;
+                case Gesture::OtherRow:
+                    otherRow = sameInAnotherRow(control);
+                    if (!otherRow) {
+                        missed.append(where + QStringLiteral(": no other row to open ") + QString::fromLatin1(way.name));
+                        continue;
+                    }
+                    doubleClick(otherRow, QPoint(std::min(6, otherRow->width() / 2), otherRow->height() / 2));
+                    if (otherRow)
+                        keyThatMayClose(otherRow, Qt::Key_Escape, Qt::NoModifier);
+                    if (control)
+                        click(control, at);
                     break;
                 default:
                     click(control, at);
@@ -1100,6 +1166,14 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                         wrote.append(where + QStringLiteral(": its menu stayed open, ") + QString::fromLatin1(way.name));
                     if (way.gesture == Gesture::MenuThenTab && control)
                         keyThatMayClose(control, way.key, Qt::NoModifier);
+                } else if (way.gesture == Gesture::OtherRow) {
+                    // The follow may have made the rows again.
+                    if (!otherRow && control)
+                        otherRow = sameInAnotherRow(control);
+                    if (otherRow)
+                        doubleClick(otherRow, QPoint(std::min(6, otherRow->width() / 2), otherRow->height() / 2));
+                    if (QPointer<QWidget> escaped = otherRow ? otherRow : control)
+                        keyThatMayClose(escaped, way.key, Qt::NoModifier);
                 } else if (control) {
                     keyThatMayClose(control, way.key, Qt::NoModifier);
                 }
