@@ -110,6 +110,44 @@ protected:
         }
         return {nullptr, nullptr};
     }
+    // The sample's first invoice with a material, in its editor, the watch
+    // off; the material, none when the sample has none.
+    QVItem *openInvoiceWithAMaterial()
+    {
+        const auto [invoice, line] = invoiceWithAMaterial();
+        if (!invoice)
+            return nullptr;
+        document->setWatchInterval(0);
+        document->groupsController()->selectInvoices();
+        document->invoicesController()->switchToInvoiceInfoView(invoice);
+        wait(50);
+        return line;
+    }
+    // The rate's editor of the line with that key on the screen now (a
+    // screen filled again makes its rows anew); none where none shows.
+    QLineEdit *rateOf(qint64 lineKey) const
+    {
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item() && row->item()->objectID().key() == lineKey && row->price() && row->price()->field())
+                return row->price()->field()->findChild<QLineEdit *>();
+        return nullptr;
+    }
+    // Holds the store's work on its thread (a reading of the file again),
+    // as a file of 100,000 invoices holds it, until `released` (for five
+    // seconds at most); `started` says once it is under way. The returned
+    // guard takes the hold away.
+    [[nodiscard]] static auto holdStoreWork(std::atomic<bool> &released, std::atomic<bool> *started = nullptr)
+    {
+        platform::StoreWorkPanel::setWorkGateForTesting([&released, started] {
+            if (started)
+                *started = true;
+            QElapsedTimer held;
+            held.start();
+            while (!released.load() && held.elapsed() < 5000)
+                QThread::msleep(5);
+        });
+        return qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
+    }
     static bool commitElsewhere(const QString &path, const QByteArray &sql)
     {
         sqlite3 *db = nullptr;
@@ -992,24 +1030,12 @@ TEST_F(FollowInPlaceJourney, APhoneTypedAgainInTheClientsBubbleOverAnotherProgra
 // not with its text selected for the next key to replace.
 TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnderItsPanel)
 {
-    QVInvoice *invoice = nullptr;
-    QVItem *line = nullptr;
-    std::tie(invoice, line) = invoiceWithAMaterial();
-    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
-    document->setWatchInterval(0);
-    document->groupsController()->selectInvoices();
-    document->invoicesController()->switchToInvoiceInfoView(invoice);
-    wait(50);
+    QVItem *line = openInvoiceWithAMaterial();
+    ASSERT_NE(line, nullptr) << "the sample has an invoice with a material";
     const QString path = document->filePath();
     showAndActivate(window);
     const qint64 lineKey = line->objectID().key();
-    auto rateOf = [&]() -> QLineEdit * {
-        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
-            if (row->item() && row->item()->objectID().key() == lineKey && row->price() && row->price()->field())
-                return row->price()->field()->findChild<QLineEdit *>();
-        return nullptr;
-    };
-    QPointer<QLineEdit> rate = rateOf();
+    QPointer<QLineEdit> rate = rateOf(lineKey);
     ASSERT_NE(rate, nullptr);
     click(rate->parentWidget());
     key(Qt::Key_A, Qt::ControlModifier);
@@ -1019,13 +1045,7 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
     // The reading is held until its panel has shown and a key was typed
     // meanwhile (or for five seconds at most).
     std::atomic<bool> released{false};
-    platform::StoreWorkPanel::setWorkGateForTesting([&released] {
-        QElapsedTimer held;
-        held.start();
-        while (!released.load() && held.elapsed() < 5000)
-            QThread::msleep(5);
-    });
-    const auto ungate = qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
+    const auto ungate = holdStoreWork(released);
     bool panelShown = false;
     QTimer whilePanel;
     whilePanel.setInterval(20);
@@ -1050,7 +1070,7 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
     EXPECT_TRUE(panelShown) << "the reading's panel never showed";
     // The window comes to the front again, as the desktop gives it back.
     showAndActivate(window);
-    rate = rateOf();
+    rate = rateOf(lineKey);
     ASSERT_NE(rate, nullptr);
     ASSERT_EQ(QApplication::focusWidget(), rate.data()) << "the keyboard left the rate";
     // The keys typed under the panel landed after the typing, and so does
@@ -1076,23 +1096,11 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
 // it away and showed the value of before, selected.
 TEST_F(FollowInPlaceJourney, KeysTypedWhileTheFileIsReadAgainLandInOrderAndSaveWhatIsTyped)
 {
-    QVInvoice *invoice = nullptr;
-    QVItem *line = nullptr;
-    std::tie(invoice, line) = invoiceWithAMaterial();
-    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
-    document->setWatchInterval(0);
-    document->groupsController()->selectInvoices();
-    document->invoicesController()->switchToInvoiceInfoView(invoice);
-    wait(50);
+    QVItem *line = openInvoiceWithAMaterial();
+    ASSERT_NE(line, nullptr) << "the sample has an invoice with a material";
     const QString path = document->filePath();
-    const QByteArray priceInFile = "SELECT price FROM Item WHERE z_pk = " + QByteArray::number(line->objectID().key());
     const qint64 lineKey = line->objectID().key();
-    auto rateOf = [&]() -> QLineEdit * {
-        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
-            if (row->item() && row->item()->objectID().key() == lineKey && row->price() && row->price()->field())
-                return row->price()->field()->findChild<QLineEdit *>();
-        return nullptr;
-    };
+    const QByteArray priceInFile = "SELECT price FROM Item WHERE z_pk = " + QByteArray::number(lineKey);
     using Key = std::pair<Qt::Key, Qt::KeyboardModifiers>;
     const Key two{Qt::Key_2, Qt::NoModifier};
     const Key three{Qt::Key_3, Qt::NoModifier};
@@ -1119,7 +1127,7 @@ TEST_F(FollowInPlaceJourney, KeysTypedWhileTheFileIsReadAgainLandInOrderAndSaveW
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         showAndActivate(window);
-        QPointer<QLineEdit> rate = rateOf();
+        QPointer<QLineEdit> rate = rateOf(lineKey);
         ASSERT_NE(rate, nullptr);
         click(rate->parentWidget());
         key(Qt::Key_A, Qt::ControlModifier);
@@ -1127,21 +1135,14 @@ TEST_F(FollowInPlaceJourney, KeysTypedWhileTheFileIsReadAgainLandInOrderAndSaveW
         key(Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(waitFor([&] { return column(path, priceInFile) == QStringList{QStringLiteral("11")}; }))
             << "the typing was not saved: " << column(path, priceInFile).join(u',').toStdString();
-        rate = rateOf();
+        rate = rateOf(lineKey);
         ASSERT_TRUE(rate && QApplication::focusWidget() == rate.data()) << "the save took the keyboard from the rate";
 
         // The reading is held until the keys under its panel were typed (or
         // for five seconds at most).
         std::atomic<bool> reading{false};
         std::atomic<bool> released{false};
-        platform::StoreWorkPanel::setWorkGateForTesting([&reading, &released] {
-            reading = true;
-            QElapsedTimer held;
-            held.start();
-            while (!released.load() && held.elapsed() < 5000)
-                QThread::msleep(5);
-        });
-        const auto ungate = qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
+        const auto ungate = holdStoreWork(released, &reading);
         bool typedBefore = false;
         bool typedUnder = false;
         bool panelBeforeKeys = false;
@@ -1185,11 +1186,11 @@ TEST_F(FollowInPlaceJourney, KeysTypedWhileTheFileIsReadAgainLandInOrderAndSaveW
             key(k.first, k.second);
         const bool landed = waitFor(
             [&] {
-                rate = rateOf();
+                rate = rateOf(lineKey);
                 return rate && rate->text() == c.field && column(path, priceInFile) == QStringList{c.file};
             },
             5000);
-        rate = rateOf();
+        rate = rateOf(lineKey);
         ASSERT_NE(rate, nullptr);
         EXPECT_TRUE(landed) << "the rate holds " << rate->text().toStdString() << ", the file "
                             << column(path, priceInFile).join(u',').toStdString() << "; wanted "
