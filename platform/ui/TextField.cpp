@@ -913,9 +913,9 @@ bool TextField::takeOverTyping(const Typing &typing, bool sameValue)
     update();
     // Keys typed into the field of before (while the file was read again,
     // say, after a save told what was typed then) are typing here too: its
-    // listeners hear of it as of keys typed here, and the end of the session
-    // writes it, rather than only what the field showed.
-    // A session that typed here already has told them.
+    // listeners hear of it as of keys typed here (unless this session typed
+    // and told them already), and the end of the session writes it, rather
+    // than only what the field showed.
     if (typing.begun && !m_begun) {
         QPointer<TextField> self(this);
         m_begun = true;
