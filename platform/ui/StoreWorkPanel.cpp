@@ -71,7 +71,9 @@ private:
 // where the user was typing: the panel takes them (it has nothing to type
 // in, and Escape would put it away with the work under way), and once the
 // work is over and the window shows what it read, they go to whatever then
-// has the keyboard, in the order typed.
+// has the keyboard, in the order typed. Every panel of the store's work
+// takes them so, the work's and the wait's alike; only a wait's Cancel
+// keeps its own key, Escape.
 struct KeysMeanwhile {
     std::deque<std::unique_ptr<QKeyEvent>> keys;
     QPointer<QWidget> window;
@@ -103,7 +105,8 @@ void handOnKeys()
 
 class KeysTypedMeanwhile : public QObject {
 public:
-    KeysTypedMeanwhile(QWidget *panel, QWidget *window) : m_panel(panel)
+    KeysTypedMeanwhile(QWidget *panel, QWidget *window, bool escapeCancels)
+        : m_panel(panel), m_escapeCancels(escapeCancels)
     {
         keysMeanwhile().window = window;
         qApp->installEventFilter(this);
@@ -128,6 +131,8 @@ protected:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!m_panel || !widget || widget->window() != m_panel.data())
             return false;
+        if (m_escapeCancels && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            return false;
         // Taken here, a key goes no further (to the panel's parents).
         if (type != QEvent::ShortcutOverride)
             keysMeanwhile().keys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(event)->clone()));
@@ -137,6 +142,7 @@ protected:
 
 private:
     QPointer<QWidget> m_panel;
+    bool m_escapeCancels = false;
 };
 
 } // namespace
@@ -173,7 +179,7 @@ bool StoreWorkPanel::run(const QString &label, const std::function<bool(const Pr
     const WorkPanel panel(keeper.window(), label);
     // The work cannot be stopped halfway: what it checks is written already.
     panel.get()->setCancelButton(nullptr);
-    const KeysTypedMeanwhile keys(panel.get(), keeper.window());
+    const KeysTypedMeanwhile keys(panel.get(), keeper.window(), false);
 
     QEventLoop loop;
     QThread *worker = QThread::create([shared, work, gate = storeWorkGate()] {
@@ -229,6 +235,7 @@ bool StoreWorkPanel::waitFor(const QString &label, const std::function<bool()> &
     }
     const KeyWindowKeeper keeper;
     const WorkPanel panel(keeper.window(), label);
+    const KeysTypedMeanwhile keys(panel.get(), keeper.window(), true);
     QEventLoop loop;
     bool answered = false;
     QElapsedTimer waited;

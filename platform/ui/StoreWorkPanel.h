@@ -24,8 +24,9 @@ public:
     // a moment. False when the wait ended without the answer (the time was
     // up, or Cancel).
     static bool waitFor(const QString &label, const std::function<bool()> &tryAgain, int limitMs);
-    // Keys typed while a panel is up go, once it has gone, to whatever has
-    // the keyboard then, in the order typed. Work that fills the window
+    // Keys typed while a panel of run or waitFor is up (but the Escape that
+    // cancels a wait) go, once it has gone, to whatever has the keyboard
+    // then, in the order typed. Work that fills the window
     // again after the panel (a file read again) holds them until then, in
     // nested pairs: the last end of a hold hands them on.
     static void holdKeysTypedMeanwhile();

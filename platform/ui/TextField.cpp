@@ -861,6 +861,7 @@ std::optional<TextField::Typing> TextField::typing() const
         typing.anchor = typing.caret == start ? end : start;
     }
     typing.told = m_committedInPlace;
+    typing.begun = m_begun;
     typing.overChange = m_typedOverChange;
     return typing;
 }
@@ -910,6 +911,22 @@ bool TextField::takeOverTyping(const Typing &typing, bool sameValue)
     m_editor->cursorForward(true, caret - anchor);
     m_editor->update();
     update();
+    // Keys typed into the field of before (while the file was read again,
+    // say, after a save told what was typed then) are typing here too: its
+    // listeners hear of it as of keys typed here (unless this session typed
+    // and told them already), and the end of the session writes it, rather
+    // than only what the field showed.
+    if (typing.begun && !m_begun) {
+        QPointer<TextField> self(this);
+        m_begun = true;
+        textDidBeginEditing();
+        if (!self)
+            return false;
+        textDidChange();
+        if (!self)
+            return false;
+        postTypingDidChange(this);
+    }
     return true;
 }
 

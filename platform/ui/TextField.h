@@ -160,6 +160,9 @@ public:
         int anchor = 0;
         int caret = 0;
         bool told = false;
+        // Keys were typed since the session began or a save told it: the
+        // text is the user's to write, not only what the field showed.
+        bool begun = false;
         // Typed over another program's change (see typedOverChange).
         bool overChange = false;
     };

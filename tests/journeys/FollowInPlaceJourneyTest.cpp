@@ -113,6 +113,44 @@ protected:
         }
         return {nullptr, nullptr};
     }
+    // The sample's first invoice with a material, in its editor, the watch
+    // off; the material, none when the sample has none.
+    QVItem *openInvoiceWithAMaterial()
+    {
+        const auto [invoice, line] = invoiceWithAMaterial();
+        if (!invoice)
+            return nullptr;
+        document->setWatchInterval(0);
+        document->groupsController()->selectInvoices();
+        document->invoicesController()->switchToInvoiceInfoView(invoice);
+        wait(50);
+        return line;
+    }
+    // The rate's editor of the line with that key on the screen now (a
+    // screen filled again makes its rows anew); none where none shows.
+    QLineEdit *rateOf(qint64 lineKey) const
+    {
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item() && row->item()->objectID().key() == lineKey && row->price() && row->price()->field())
+                return row->price()->field()->findChild<QLineEdit *>();
+        return nullptr;
+    }
+    // Holds the store's work on its thread (a reading of the file again),
+    // as a file of 100,000 invoices holds it, until `released` (for five
+    // seconds at most); `started` says once it is under way. The returned
+    // guard takes the hold away.
+    [[nodiscard]] static auto holdStoreWork(std::atomic<bool> &released, std::atomic<bool> *started = nullptr)
+    {
+        platform::StoreWorkPanel::setWorkGateForTesting([&released, started] {
+            if (started)
+                *started = true;
+            QElapsedTimer held;
+            held.start();
+            while (!released.load() && held.elapsed() < 5000)
+                QThread::msleep(5);
+        });
+        return qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
+    }
     static bool commitElsewhere(const QString &path, const QByteArray &sql)
     {
         sqlite3 *db = nullptr;
@@ -1212,24 +1250,12 @@ TEST_F(FollowInPlaceJourney, APhoneTypedAgainInTheClientsBubbleOverAnotherProgra
 // not with its text selected for the next key to replace.
 TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnderItsPanel)
 {
-    QVInvoice *invoice = nullptr;
-    QVItem *line = nullptr;
-    std::tie(invoice, line) = invoiceWithAMaterial();
-    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
-    document->setWatchInterval(0);
-    document->groupsController()->selectInvoices();
-    document->invoicesController()->switchToInvoiceInfoView(invoice);
-    wait(50);
+    QVItem *line = openInvoiceWithAMaterial();
+    ASSERT_NE(line, nullptr) << "the sample has an invoice with a material";
     const QString path = document->filePath();
     showAndActivate(window);
     const qint64 lineKey = line->objectID().key();
-    auto rateOf = [&]() -> QLineEdit * {
-        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
-            if (row->item() && row->item()->objectID().key() == lineKey && row->price() && row->price()->field())
-                return row->price()->field()->findChild<QLineEdit *>();
-        return nullptr;
-    };
-    QPointer<QLineEdit> rate = rateOf();
+    QPointer<QLineEdit> rate = rateOf(lineKey);
     ASSERT_NE(rate, nullptr);
     click(rate->parentWidget());
     key(Qt::Key_A, Qt::ControlModifier);
@@ -1239,13 +1265,7 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
     // The reading is held until its panel has shown and a key was typed
     // meanwhile (or for five seconds at most).
     std::atomic<bool> released{false};
-    platform::StoreWorkPanel::setWorkGateForTesting([&released] {
-        QElapsedTimer held;
-        held.start();
-        while (!released.load() && held.elapsed() < 5000)
-            QThread::msleep(5);
-    });
-    const auto ungate = qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
+    const auto ungate = holdStoreWork(released);
     bool panelShown = false;
     QTimer whilePanel;
     whilePanel.setInterval(20);
@@ -1270,7 +1290,7 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
     EXPECT_TRUE(panelShown) << "the reading's panel never showed";
     // The window comes to the front again, as the desktop gives it back.
     showAndActivate(window);
-    rate = rateOf();
+    rate = rateOf(lineKey);
     ASSERT_NE(rate, nullptr);
     ASSERT_EQ(QApplication::focusWidget(), rate.data()) << "the keyboard left the rate";
     // The keys typed under the panel landed after the typing, and so does
@@ -1283,6 +1303,126 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
     EXPECT_EQ(rate->cursorPosition(), 5);
     EXPECT_FALSE(rate->hasSelectedText());
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+// The typing saved, the rate still holding the caret, another program changes
+// the file's tables: the window's own watch reads the file again whole, with
+// its panel up after a moment (held open here, as a file of 100,000 invoices
+// holds it). Keys typed while the file is read, before its panel shows and
+// while it shows, a save among them, land in the rate in the order typed:
+// the save takes what was typed before it, the rate keeps its text and
+// caret, and nothing is asked. Before, a key typed before the panel showed
+// came back in the rate, but as typing nobody had begun: the next save threw
+// it away and showed the value of before, selected.
+TEST_F(FollowInPlaceJourney, KeysTypedWhileTheFileIsReadAgainLandInOrderAndSaveWhatIsTyped)
+{
+    QVItem *line = openInvoiceWithAMaterial();
+    ASSERT_NE(line, nullptr) << "the sample has an invoice with a material";
+    const QString path = document->filePath();
+    const qint64 lineKey = line->objectID().key();
+    const QByteArray priceInFile = "SELECT price FROM Item WHERE z_pk = " + QByteArray::number(lineKey);
+    using Key = std::pair<Qt::Key, Qt::KeyboardModifiers>;
+    const Key two{Qt::Key_2, Qt::NoModifier};
+    const Key three{Qt::Key_3, Qt::NoModifier};
+    const Key save{Qt::Key_S, Qt::ControlModifier};
+    struct Case {
+        const char *name;
+        // Typed as the reading starts, before its panel shows; under the
+        // panel; after it went.
+        QList<Key> before;
+        QList<Key> under;
+        QList<Key> after;
+        QString field;
+        QString file;
+    };
+    const Case cases[] = {
+        {"2 before the panel, Ctrl+S after it", {two}, {}, {save}, QStringLiteral("112"), QStringLiteral("112")},
+        {"2, Ctrl+S before the panel", {two, save}, {}, {}, QStringLiteral("112"), QStringLiteral("112")},
+        {"2, Ctrl+S under the panel", {}, {two, save}, {}, QStringLiteral("112"), QStringLiteral("112")},
+        {"Ctrl+S, 2 under the panel", {}, {save, two}, {}, QStringLiteral("112"), QStringLiteral("11")},
+        {"3 before, 3, Ctrl+S, 2 under the panel", {three}, {three, save, two}, {}, QStringLiteral("11332"),
+         QStringLiteral("1133")},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        showAndActivate(window);
+        QPointer<QLineEdit> rate = rateOf(lineKey);
+        ASSERT_NE(rate, nullptr);
+        click(rate->parentWidget());
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("11"));
+        key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return column(path, priceInFile) == QStringList{QStringLiteral("11")}; }))
+            << "the typing was not saved: " << column(path, priceInFile).join(u',').toStdString();
+        rate = rateOf(lineKey);
+        ASSERT_TRUE(rate && QApplication::focusWidget() == rate.data()) << "the save took the keyboard from the rate";
+
+        // The reading is held until the keys under its panel were typed (or
+        // for five seconds at most).
+        std::atomic<bool> reading{false};
+        std::atomic<bool> released{false};
+        const auto ungate = holdStoreWork(released, &reading);
+        bool typedBefore = false;
+        bool typedUnder = false;
+        bool panelBeforeKeys = false;
+        QTimer whileReading;
+        whileReading.setInterval(5);
+        QObject::connect(&whileReading, &QTimer::timeout, [&] {
+            if (!reading.load())
+                return;
+            auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            const bool shown = panel && panel->isVisible();
+            if (!typedBefore) {
+                typedBefore = true;
+                panelBeforeKeys = shown && !c.before.isEmpty();
+                // Into the window the user was typing in, as the panel has
+                // not come up yet.
+                for (const Key &k : c.before)
+                    QTest::keyClick(handleOf(window), k.first, k.second);
+            }
+            if (!shown || typedUnder)
+                return;
+            typedUnder = true;
+            // Into the window that has the keyboard now, the panel.
+            for (const Key &k : c.under)
+                QTest::keyClick(handleOf(panel), k.first, k.second);
+            released = true;
+        });
+        const quint64 readWhole = document->readAgainWhole();
+        ASSERT_TRUE(
+            commitElsewhere(path, "CREATE INDEX outsideIndex" + QByteArray::number(++round) + " ON Item(quantity)"));
+        whileReading.start();
+        document->setWatchInterval(1);
+        const bool read = waitFor([&] { return document->readAgainWhole() > readWhole && typedUnder; }, 10000);
+        document->setWatchInterval(0);
+        whileReading.stop();
+        released = true;
+        ASSERT_TRUE(read) << "the file was not read again, or its panel never showed";
+        ASSERT_FALSE(panelBeforeKeys) << "the panel showed before the first keys could be typed";
+        // The window comes to the front again, as the desktop gives it back.
+        showAndActivate(window);
+        for (const Key &k : c.after)
+            key(k.first, k.second);
+        const bool landed = waitFor(
+            [&] {
+                rate = rateOf(lineKey);
+                return rate && rate->text() == c.field && column(path, priceInFile) == QStringList{c.file};
+            },
+            5000);
+        rate = rateOf(lineKey);
+        ASSERT_NE(rate, nullptr);
+        EXPECT_TRUE(landed) << "the rate holds " << rate->text().toStdString() << ", the file "
+                            << column(path, priceInFile).join(u',').toStdString() << "; wanted "
+                            << c.field.toStdString() << " and " << c.file.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), rate.data()) << "the keyboard left the rate";
+        EXPECT_EQ(rate->cursorPosition(), c.field.size());
+        EXPECT_FALSE(rate->hasSelectedText());
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+        // The typing ends before the next round.
+        key(Qt::Key_Escape);
+        asked.clear();
+    }
 }
 
 // A project renamed by another program while the user is on its page, a

@@ -8,7 +8,8 @@
 // ring round it and no ring in any other window; a panel closes on Escape
 // and on Return (its default button), and the keyboard shows again in the
 // window behind. Each screen's stops that can be pressed are pressed with
-// Space, and what a press opens is walked and closed the same way. The
+// Space, and Return is pressed on each list with rows (a client's bubble
+// opens so), and what a press opens is walked and closed the same way. The
 // windows are the application's own: a new screen, pane, field, button or
 // the panel it opens joins the walk by itself.
 
@@ -24,6 +25,7 @@
 #include "controls/QVPopUpWindowButton.h"
 #include "controls/QVTextField.h"
 #include "kit/QVImageToggleButton.h"
+#include "kit/ZVTableView.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVProject.h"
@@ -511,8 +513,16 @@ protected:
         return shown;
     }
 
-    // Space on each stop of `went` that can be pressed, as long as the
-    // stop is still on the screen; Tab brings the keyboard to it.
+    // A list with rows, whose Return opens its row (a client's bubble).
+    static ZVTableView *listWithRows(View *stop)
+    {
+        auto *list = dynamic_cast<ZVTableView *>(stop);
+        return list && list->numberOfRows() > 0 ? list : nullptr;
+    }
+
+    // Space on each stop of `went` that can be pressed, and Return on each
+    // list with rows (its first row chosen by Down where none is), as long
+    // as the stop is still on the screen; Tab brings the keyboard to it.
     // A stop of the same kind at the same place on a screen of the same
     // kind (another project's) was pressed already: it is pressed once.
     // On a screen a press shows (a new invoice's), the stops are pressed
@@ -524,12 +534,13 @@ protected:
         const QString kind = QString::fromLatin1(screen ? screen->metaObject()->className() : "none");
         QList<QPointer<View>> stops;
         for (View *stop : went)
-            if (stop->canBePressed())
+            if (stop->canBePressed() || listWithRows(stop))
                 stops.append(stop);
         for (const QPointer<View> &stop : std::as_const(stops)) {
             if (*presses >= MaxPresses || m_documentWent)
                 return;
-            if (!stop || stop->window() != window || !stop->isVisible() || !stop->canBePressed())
+            if (!stop || stop->window() != window || !stop->isVisible()
+                || !(stop->canBePressed() || listWithRows(stop)))
                 continue;
             const QString same = kind + nameOf(stop);
             if (m_pressed.contains(same))
@@ -538,8 +549,13 @@ protected:
             if (!keysTo(window, stop))
                 continue;
             ++*presses;
-            const QString pressing = where + QStringLiteral(", Space on ") + nameOf(stop);
-            pressAndWalk(stop, pressing, opened);
+            ZVTableView *list = stop->canBePressed() ? nullptr : listWithRows(stop);
+            if (list && list->numberOfSelectedRows() == 0)
+                press(window, Qt::Key_Down);
+            const Qt::Key pressKey = list ? Qt::Key_Return : Qt::Key_Space;
+            const QString pressing =
+                where + (list ? QStringLiteral(", Return on ") : QStringLiteral(", Space on ")) + nameOf(stop);
+            pressAndWalk(stop, pressing, opened, pressKey);
             if (m_documentWent)
                 return;
             if (stop && stop->window() == window && stop->isVisible())
@@ -558,7 +574,7 @@ protected:
     // Space on the view that has the keyboard; what it opens is walked and
     // closed, from within its run when it runs modally. A menu closes on
     // Escape and gives the keyboard back where it was.
-    void pressAndWalk(View *stop, const QString &where, QStringList *opened)
+    void pressAndWalk(View *stop, const QString &where, QStringList *opened, Qt::Key pressKey = Qt::Key_Space)
     {
         const QSet<Window *> before = shownWindows();
         QPointer<View> pressed = stop;
@@ -599,7 +615,7 @@ protected:
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, look);
         watch.start();
-        QTest::keyClick(handleOf(window), Qt::Key_Space);
+        QTest::keyClick(handleOf(window), pressKey);
         settle();
         // What opens a moment after the press (a deferred show) is met too.
         waitFor(
@@ -671,7 +687,8 @@ TEST_F(KeyboardWalk, EveryScreenIsWalkedInReadingOrder)
     EXPECT_GE(walked, 6) << "every screen was walked";
 }
 
-// On each screen, Space on each Tab stop that can be pressed: a window of
+// On each screen, Space on each Tab stop that can be pressed (Return on
+// each list with rows): a window of
 // ours that the press opens and that takes the keyboard (a bubble, a
 // pop-over, a sheet, a panel) is walked and closed by Escape, and the
 // keyboard shows again in the document window; a menu the press opens
@@ -715,6 +732,8 @@ TEST_F(KeyboardWalk, EveryPanelAPressOpensClosesByControlWAndTheWindowStays)
     ASSERT_FALSE(m_documentWent);
     EXPECT_GE(walked, 6) << "every screen was walked";
     EXPECT_GE(opened.size(), 3) << "the presses open the screens' panels";
+    // The bubble a client's row opens, which no Space opens, is among them.
+    EXPECT_TRUE(opened.contains(QStringLiteral("QVClientAddWindow"))) << "Return on a client opened no bubble";
     std::cout << "[ closed   ] by Control-W: " << opened.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
 

@@ -1,7 +1,8 @@
 // The store's long work (reading a file again, checking a copy, waiting
 // for another program's write) runs while the windows go on answering: the
 // window the panel stands over may close and go meanwhile, and the work
-// still ends and gives its answer.
+// still ends and gives its answer; keys typed under its panel go to the
+// window beneath once it is over.
 
 #include "platform/ui/StoreWorkPanel.h"
 
@@ -11,9 +12,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -83,5 +87,70 @@ TEST(StoreWorkPanelTest, TheWindowThePanelStandsOverMayGoWhileTheWorkRuns)
                 std::exit(!gone ? 1 : !result ? 2 : 0);
             },
             ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// Keys typed while a panel of the store's work shows land, once it has gone,
+// in the field the user was typing in, in the order typed, for the work on a
+// thread and for the wait for another program's write alike; the wait's
+// Escape is its Cancel. Before, what was typed under the wait's panel was
+// lost (and Return there ended the wait as Cancel does).
+TEST(StoreWorkPanelTest, KeysTypedUnderAPanelLandInTheFieldBeneathInOrder)
+{
+    const struct {
+        const char *how;
+        bool wait;
+        QList<Qt::Key> keys;
+        QString landed;
+        bool answer;
+    } cases[] = {
+        {"work on a thread", false, {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_C}, QStringLiteral("abc"), true},
+        {"a wait for an answer", true, {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_C}, QStringLiteral("abc"), true},
+        {"a wait cancelled by Escape", true, {Qt::Key_A, Qt::Key_Escape}, QStringLiteral("a"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        Window window;
+        auto *field = new QLineEdit(&window);
+        int returns = 0;
+        QObject::connect(field, &QLineEdit::returnPressed, [&returns] { ++returns; });
+        window.show();
+        window.makeKeyWindow();
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        std::atomic<bool> typed{false};
+        QElapsedTimer waited;
+        waited.start();
+        QTimer typing;
+        typing.setInterval(10);
+        QObject::connect(&typing, &QTimer::timeout, [&] {
+            QProgressDialog *panel = panelUnderWay();
+            if (typed || !panel || !panel->isVisible())
+                return;
+            typed = true;
+            for (const Qt::Key key : c.keys)
+                QTest::keyClick(panel->windowHandle(), key);
+        });
+        typing.start();
+        const auto over = [&] { return typed.load() || waited.elapsed() > 10000; };
+        bool result = false;
+        if (c.wait) {
+            result = StoreWorkPanel::waitFor(QStringLiteral("Waiting…"), [&] { return typed.load(); }, 10000);
+        } else {
+            result = StoreWorkPanel::run(QStringLiteral("Working…"), [&](const StoreWorkPanel::Progress &) {
+                while (!over())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return true;
+            });
+        }
+        typing.stop();
+        ASSERT_TRUE(typed) << "the panel never showed";
+        EXPECT_EQ(result, c.answer);
+        QElapsedTimer landing;
+        landing.start();
+        while (field->text() != c.landed && landing.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        EXPECT_EQ(field->text().toStdString(), c.landed.toStdString()) << "the keys typed under the panel were lost";
+        EXPECT_EQ(returns, c.keys.contains(Qt::Key_Return) ? 1 : 0) << "Return did not reach the field";
     }
 }
