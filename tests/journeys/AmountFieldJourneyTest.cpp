@@ -9,6 +9,10 @@
 #include "platform/graphics/StyledText.h"
 #include "controls/QVTextField.h"
 #include "model/QVItem.h"
+#include "kit/ZVLabel.h"
+#include "model/QVInvoice.h"
+#include "screens/invoices/QVInvoiceGridViewItem.h"
+#include "screens/invoices/QVInvoiceInfoTotalView.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
 #include "screens/invoices/QVInvoicesController.h"
 
@@ -28,6 +32,22 @@ protected:
         return nullptr;
     }
 };
+
+// Every amount label the user sees holds each digit of its amount: the text
+// drawn is the whole text, in whatever size it takes. Says which are cut.
+std::string cutLabels(const QList<QPair<const char *, ZVLabel *>> &labels)
+{
+    std::string cut;
+    for (const auto &[name, label] : labels) {
+        if (!label || label->isHidden() || label->text().isEmpty())
+            continue;
+        const QString shown = label->textShown().string();
+        if (shown != label->text())
+            cut += std::string(name) + " shows \"" + shown.toStdString() + "\" of \"" + label->text().toStdString()
+                   + "\"\n";
+    }
+    return cut;
+}
 
 // The line's rate, typed huge as the user does (a double click, the whole
 // text selected, the digits, Tab on), is shown whole once the typing ends:
@@ -62,6 +82,56 @@ TEST_F(AmountFieldJourney, AHugeRateTypedIntoAnInvoiceLineShowsWhole)
     const QRectF room = rate->textRect().intersected(QRectF(rate->visibleRegion().boundingRect()));
     EXPECT_LE(shown.size().width(), room.width())
         << text.toStdString() << " is cut: " << shown.size().width() << " points wide in " << room.width();
+}
+
+// A line's rate typed huge as the user types it: the line's total,
+// the totals under the lines and the invoice's card in the list show every
+// digit, however small they must be drawn to fit.
+TEST_F(AmountFieldJourney, AHugeLineShowsEveryDigitOfItsAmountsUnderTheLinesAndOnTheCard)
+{
+    QVInvoice *open = invoiceWithLines();
+    ASSERT_NE(open, nullptr);
+    document->groupsController()->selectInvoices();
+    settle();
+    document->invoicesController()->switchToInvoiceInfoView(open);
+    settle();
+    QVItem *line = open->items().value(0);
+    QVInvoiceViewItem *row = rowOf(line);
+    ASSERT_TRUE(row && row->price() && row->price()->field());
+    doubleClick(row->price()->field());
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("9999999999999999999.99"));
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(waitFor([open] { return open->total().value_or(platform::Decimal()) > platform::Decimal(1000000000); }))
+        << "the typed rate did not reach the invoice";
+    settle();
+    row = rowOf(line);
+    auto *totals = firstView<QVInvoiceInfoTotalView>(window);
+    ASSERT_TRUE(row && totals);
+    QList<QPair<const char *, ZVLabel *>> labels = {{"the line's total", row->total()},
+                                                    {"the subtotal", totals->subTotal()},
+                                                    {"the total", totals->total()},
+                                                    {"what is left", totals->left()},
+                                                    {"the second tax", totals->tax2Total()}};
+    for (qsizetype i = 1; i < totals->taxLabels().size(); i += 3)
+        labels.append({"a tax", totals->taxLabels().at(i)});
+    EXPECT_EQ(cutLabels(labels), std::string()) << "amounts are cut under the lines";
+
+    document->groupsController()->selectInvoices();
+    settle();
+    document->invoicesController()->switchToGridView();
+    settle();
+    QVInvoiceGridViewItem *card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QVInvoiceGridViewItem *candidate : viewsOf<QVInvoiceGridViewItem>(window))
+            if (candidate->item() == open)
+                card = candidate;
+        return card != nullptr;
+    })) << "the invoice has no card in the list";
+    ASSERT_FALSE(card->totalValueLabel()->text().isEmpty());
+    EXPECT_EQ(cutLabels({{"the card's total", card->totalValueLabel()}, {"the card's amount left", card->leftValueLabel()}}),
+              std::string())
+        << "amounts are cut on the card";
 }
 
 } // namespace
