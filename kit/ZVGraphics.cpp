@@ -1,6 +1,5 @@
 #include "kit/ZVGraphics.h"
 
-#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -266,7 +265,7 @@ platform::StyledText ZVGraphics::textFittedToWidth(const QString &text, double w
         platform::StyledText string = styled(text, current, color);
         // The caller's font stays as it is; the smaller ones live for this call.
         while (current.pointSize() > autosizeToSize && string.size().width() > width) {
-            current = platform::FontManager::convertFont(current, std::max(autosizeToSize, current.pointSize() - 1.0));
+            current = platform::FontManager::convertFont(current, current.pointSize() - 1.0);
             string = styled(text, current, color);
         }
     }

@@ -31,6 +31,31 @@ protected:
                 return row;
         return nullptr;
     }
+
+    // Opens an invoice with lines and types the rate into its first line as
+    // the user does (a double click, the whole text selected, the digits,
+    // Tab on). The line; none when there is none to type into.
+    QVItem *typeFirstLineRate(const QString &rate)
+    {
+        open = invoiceWithLines();
+        if (!open)
+            return nullptr;
+        document->groupsController()->selectInvoices();
+        settle();
+        document->invoicesController()->switchToInvoiceInfoView(open);
+        settle();
+        QVItem *line = open->items().value(0);
+        QVInvoiceViewItem *row = rowOf(line);
+        if (!row || !row->price() || !row->price()->field())
+            return nullptr;
+        doubleClick(row->price()->field());
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(rate);
+        key(Qt::Key_Tab);
+        return line;
+    }
+
+    QVInvoice *open = nullptr;
 };
 
 // Every amount label the user sees holds each digit of its amount: the text
@@ -54,21 +79,10 @@ std::string cutLabels(const QList<QPair<const char *, ZVLabel *>> &labels)
 // the value drawn fits the part of the field one sees.
 TEST_F(AmountFieldJourney, AHugeRateTypedIntoAnInvoiceLineShowsWhole)
 {
-    QVInvoice *open = invoiceWithLines();
-    ASSERT_NE(open, nullptr);
-    document->groupsController()->selectInvoices();
-    settle();
-    document->invoicesController()->switchToInvoiceInfoView(open);
-    settle();
-    QVItem *line = open->items().value(0);
-    QVInvoiceViewItem *row = rowOf(line);
-    ASSERT_TRUE(row && row->price() && row->price()->field());
-    doubleClick(row->price()->field());
-    key(Qt::Key_A, Qt::ControlModifier);
-    type(QStringLiteral("1234567890.12"));
-    key(Qt::Key_Tab);
+    QVItem *line = typeFirstLineRate(QStringLiteral("1234567890.12"));
+    ASSERT_NE(line, nullptr) << "no invoice line to type into";
     // The row may have been made again meanwhile.
-    row = rowOf(line);
+    QVInvoiceViewItem *row = rowOf(line);
     ASSERT_TRUE(row && row->price() && row->price()->field());
     ZVTextField *rate = row->price()->field();
     ASSERT_TRUE(rate->isVisible() && !rate->isEditing());
@@ -89,23 +103,12 @@ TEST_F(AmountFieldJourney, AHugeRateTypedIntoAnInvoiceLineShowsWhole)
 // digit, however small they must be drawn to fit.
 TEST_F(AmountFieldJourney, AHugeLineShowsEveryDigitOfItsAmountsUnderTheLinesAndOnTheCard)
 {
-    QVInvoice *open = invoiceWithLines();
-    ASSERT_NE(open, nullptr);
-    document->groupsController()->selectInvoices();
-    settle();
-    document->invoicesController()->switchToInvoiceInfoView(open);
-    settle();
-    QVItem *line = open->items().value(0);
-    QVInvoiceViewItem *row = rowOf(line);
-    ASSERT_TRUE(row && row->price() && row->price()->field());
-    doubleClick(row->price()->field());
-    key(Qt::Key_A, Qt::ControlModifier);
-    type(QStringLiteral("9999999999999999999.99"));
-    key(Qt::Key_Tab);
-    ASSERT_TRUE(waitFor([open] { return open->total().value_or(platform::Decimal()) > platform::Decimal(1000000000); }))
+    QVItem *line = typeFirstLineRate(QStringLiteral("9999999999999999999.99"));
+    ASSERT_NE(line, nullptr) << "no invoice line to type into";
+    ASSERT_TRUE(waitFor([this] { return open->total().value_or(platform::Decimal()) > platform::Decimal(1000000000); }))
         << "the typed rate did not reach the invoice";
     settle();
-    row = rowOf(line);
+    QVInvoiceViewItem *row = rowOf(line);
     auto *totals = firstView<QVInvoiceInfoTotalView>(window);
     ASSERT_TRUE(row && totals);
     QList<QPair<const char *, ZVLabel *>> labels = {{"the line's total", row->total()},
