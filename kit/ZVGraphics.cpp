@@ -229,18 +229,8 @@ void ZVGraphics::drawText(const QString &text, const QRectF &inRect, const platf
 {
     if (text.isNull())
         return;
-    const float maxWidth = float(inRect.width());
-    platform::Font current = font;
-    platform::StyledText string;
-    if (autosizeToSize > 0) {
-        string = styled(text, current, color);
-        // The caller's font stays as it is; the smaller ones live for this call.
-        while (current.pointSize() > autosizeToSize && string.size().width() > inRect.width()) {
-            current = platform::FontManager::convertFont(current, current.pointSize() - 1.0);
-            string = styled(text, current, color);
-        }
-    }
-    string = styledToWidth(text, current, color, maxWidth);
+    const platform::StyledText string = textFittedToWidth(text, inRect.width(), font, autosizeToSize, color);
+    const platform::Font current = string.length() > 0 && string.attributesAt(0).font ? string.attributesAt(0).font : font;
 
     const QSizeF size = string.size();
     double x = inRect.x();
@@ -265,6 +255,21 @@ void ZVGraphics::drawText(const QString &text, const QRectF &inRect, const platf
         return;
     }
     string.drawInRect(drawingRect);
+}
+
+platform::StyledText ZVGraphics::textFittedToWidth(const QString &text, double width, const platform::Font &font,
+                                                  double autosizeToSize, const platform::Color &color)
+{
+    platform::Font current = font;
+    if (autosizeToSize > 0) {
+        platform::StyledText string = styled(text, current, color);
+        // The caller's font stays as it is; the smaller ones live for this call.
+        while (current.pointSize() > autosizeToSize && string.size().width() > width) {
+            current = platform::FontManager::convertFont(current, current.pointSize() - 1.0);
+            string = styled(text, current, color);
+        }
+    }
+    return styledToWidth(text, current, color, float(width));
 }
 
 Image ZVGraphics::imageForView(platform::View *view)

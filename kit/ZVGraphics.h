@@ -9,6 +9,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/StyledText.h"
 
 namespace platform {
 class View;
@@ -62,6 +63,10 @@ public:
     static void drawText(const QString &text, const QRectF &inRect, const platform::Font &font, double autosizeToSize,
                          quint64 horizontalAlignment, const platform::Color &color,
                          const platform::Color &shadowColor, float yShadowOffset, bool withUnderline);
+    // The text as drawText draws it in a width: shrunk point by point down
+    // to autosizeToSize (none when 0), then shortened with an ellipsis.
+    static platform::StyledText textFittedToWidth(const QString &text, double width, const platform::Font &font,
+                                                  double autosizeToSize, const platform::Color &color);
 
     // Snapshots of a view (its bounds, or a rectangle in its coordinates).
     static platform::Image imageForView(platform::View *view);

@@ -7,6 +7,7 @@
 #include "platform/graphics/StyledText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TrackingArea.h"
 
 using platform::Color;
@@ -197,8 +198,33 @@ void ZVLabel::drawRect(const QRectF &)
         if (m_pressedShadowColor)
             shadow = m_pressedShadowColor;
     }
+    ZVGraphics::drawText(m_text, textRect(), m_font, smallestSize(), m_horizontalAlignment, color, shadow,
+                         float(m_yShadowOffset), false);
+}
+
+void ZVLabel::setShowsNumber(bool on)
+{
+    if (m_showsNumber == on)
+        return;
+    m_showsNumber = on;
+    update();
+}
+
+QRectF ZVLabel::textRect() const
+{
     QRectF rect = bounds();
     rect.setLeft(rect.left() + double(m_leftSpacing));
-    ZVGraphics::drawText(m_text, rect, m_font, m_autosizeToSize, m_horizontalAlignment, color, shadow,
-                         float(m_yShadowOffset), false);
+    return rect;
+}
+
+double ZVLabel::smallestSize() const
+{
+    return m_showsNumber ? platform::TextField::MinimumShrunkPointSize : m_autosizeToSize;
+}
+
+platform::StyledText ZVLabel::textShown() const
+{
+    if (m_text.isNull())
+        return platform::StyledText();
+    return ZVGraphics::textFittedToWidth(m_text, textRect().width(), m_font, smallestSize(), m_color);
 }

@@ -9,6 +9,7 @@
 #include "kit/ZVGridListItem.h"
 #include "kit/ZVView.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/StyledText.h"
 
 namespace platform {
 class TrackingArea;
@@ -68,6 +69,15 @@ public:
     void setLeftSpacing(long spacing) { m_leftSpacing = spacing; }
     double autosizeToSize() const { return m_autosizeToSize; }
     void setAutosizeToSize(double size) { m_autosizeToSize = size; }
+    // A label showing a number (an amount): cut, its digits would read as
+    // another number, so when autosizeToSize is not small enough it shrinks
+    // on to whatever size holds the whole text, as a number field does,
+    // rather than end in an ellipsis.
+    bool showsNumber() const { return m_showsNumber; }
+    void setShowsNumber(bool on);
+    // The text as it is drawn: in the size it shrank to, and cut only when
+    // it is not a number.
+    platform::StyledText textShown() const;
     QSizeF minSize() const { return m_minSize; }
     void setMinSize(const QSizeF &size) { m_minSize = size; }
     void setCanBecomeKeyView(bool on) { m_canBecomeKeyView = on; }
@@ -91,6 +101,9 @@ protected:
     bool _isInView = false;
 
 private:
+    QRectF textRect() const;
+    double smallestSize() const;
+
     QString m_text;
     platform::Font m_font;
     platform::Color m_color;
@@ -103,6 +116,7 @@ private:
     unsigned long m_horizontalAlignment = 0;
     long m_leftSpacing = 0;
     double m_autosizeToSize = 0;
+    bool m_showsNumber = false;
     QSizeF m_minSize{0, 0};
     bool m_canBecomeKeyView = false;
     int m_tag = 0;

@@ -77,6 +77,8 @@ QVInvoiceGridViewItem::QVInvoiceGridViewItem(const QRectF &frame)
     // A long amount shrinks to the card's width rather than lose its digits.
     m_totalValueLabel->setAutosizeToSize(AmountSmallestSize);
     m_leftValueLabel->setAutosizeToSize(AmountSmallestSize);
+    m_totalValueLabel->setShowsNumber(true);
+    m_leftValueLabel->setShowsNumber(true);
 
     m_actionButton = new QVButton(QRectF(0, 180, 100, 22));
     m_actionButton->clickActions()->addTarget(this, &QVInvoiceGridViewItem::actionClicked);

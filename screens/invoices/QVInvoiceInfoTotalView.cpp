@@ -132,6 +132,7 @@ QVInvoiceInfoTotalView::QVInvoiceInfoTotalView(const QRectF &frame) : View(frame
     m_tax2Total->setShadowColor(Color::white());
     m_tax2Total->setHorizontalAlignment(1);
     m_tax2Total->setAutosizeToSize(AmountSmallestSize);
+    m_tax2Total->setShowsNumber(true);
     m_tax2View->addSubview(m_tax2Total);
 
     m_totalLabel = makeLabel(QRectF(300, h - 60, 210, 35), true, 14, true, false);
@@ -200,9 +201,11 @@ ZVLabel *QVInvoiceInfoTotalView::makeLabel(const QRectF &frame, bool caption, in
     label->setShadowColor(Color::white());
     label->setHorizontalAlignment(1);
     // An amount wider than its column (millions, in a long currency) shrinks
-    // to fit rather than lose its last digits.
-    if (!caption)
+    // to fit rather than lose its last digits, below the smallest size too.
+    if (!caption) {
         label->setAutosizeToSize(AmountSmallestSize);
+        label->setShowsNumber(true);
+    }
     addSubview(label);
     return label;
 }

@@ -5,6 +5,8 @@
 #include "app/QVGlobal.h"
 #include "kit/QVDragImage.h"
 #include "kit/QVEditCommands.h"
+#include "kit/ZVConvert.h"
+#include "kit/ZVFonts.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVPreferences.h"
@@ -23,6 +25,7 @@
 #include "screens/invoices/QVInvoiceTableViewImageCell.h"
 
 #include <QImage>
+#include <QSet>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -345,6 +348,25 @@ QString QVInvoiceScreenTableView::statusText(const QVInvoice *invoice)
 int QVInvoiceScreenTableView::numberOfRowsInTableView(platform::ViewTableView *)
 {
     return int(m_tableViewItems.size());
+}
+
+platform::StyledText QVInvoiceScreenTableView::cellText(const QString &identifier, const QString &text, double width,
+                                                    platform::TextAlignment alignment)
+{
+    const platform::Font font = ZVFonts::myriadProRegularWithSize(12);
+    platform::TextAttributes attributes;
+    attributes.font = font;
+    attributes.color = platform::Color::black();
+    width = std::max(0.0, width);
+    static const QSet<QString> amounts = {QStringLiteral("Total"), QStringLiteral("Paid"), QStringLiteral("Unpaid"),
+                                          QStringLiteral("Overdue"), QStringLiteral("Overpaid"),
+                                          QStringLiteral("TotalInDefault")};
+    if (amounts.contains(identifier)) {
+        attributes.alignment = alignment;
+        return platform::StyledText::shrunkToWidth(text, attributes, width);
+    }
+    const QString cut = platform::StyledText::truncatedString(text, attributes, width);
+    return ZVConvert::attributedStringFromString(cut, font, attributes.color, alignment);
 }
 
 platform::View *QVInvoiceScreenTableView::tableViewViewForTableColumn(platform::ViewTableView *table,

@@ -141,6 +141,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     const Column *columnNamed(const QString &identifier) const;
+    // What a cell of the column shows of the text in the width: an amount
+    // cut short reads as another amount, so it is drawn smaller until it
+    // fits; names, numbers and notes are cut with an ellipsis.
+    static platform::StyledText cellText(const QString &identifier, const QString &text, double width,
+                                         platform::TextAlignment alignment);
     // The descriptor a click on the column's title starts with; none for Icon.
     std::optional<platform::SortDescriptor> sortPrototypeOf(const QString &identifier) const;
     bool isColumnShown(const QString &identifier) const;

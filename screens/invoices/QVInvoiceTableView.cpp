@@ -1,7 +1,5 @@
 #include "screens/invoices/QVInvoiceTableView.h"
 
-#include <QSet>
-
 #include "app/QVDocument.h"
 #include "app/QVExchangeRates.h"
 #include "app/QVGlobal.h"
@@ -537,23 +535,9 @@ StyledText QVInvoiceTableView::objectValueForTableColumn(const QString &identifi
     const ColumnLayout *layout = columnLayout(identifier);
     if (!invoice || !invoice->managedObjectContext() || !layout)
         return ZVConvert::attributedStringFromString(QString(""), font, black, platform::TextAlignment::Left);
-    const QString text = textForColumn(identifier, invoice);
     TableColumn *column = m_table ? m_table->tableColumnWithIdentifier(identifier) : nullptr;
-    const double width = column ? column->width() - 10 : 0;
-    platform::TextAttributes attributes;
-    attributes.font = font;
-    attributes.color = black;
-    // An amount cut short reads as another amount: it is drawn smaller until
-    // it fits. Names, numbers and notes are cut as ever.
-    static const QSet<QString> amounts = {QStringLiteral("Total"), QStringLiteral("Paid"), QStringLiteral("Unpaid"),
-                                          QStringLiteral("Overdue"), QStringLiteral("Overpaid"),
-                                          QStringLiteral("TotalInDefault")};
-    if (amounts.contains(identifier)) {
-        attributes.alignment = layout->alignment;
-        return StyledText::shrunkToWidth(text, attributes, std::max(0.0, width));
-    }
-    const QString cut = StyledText::truncatedString(text, attributes, std::max(0.0, width));
-    return ZVConvert::attributedStringFromString(cut, font, black, layout->alignment);
+    return cellText(identifier, textForColumn(identifier, invoice), column ? column->width() - 10 : 0,
+                    layout->alignment);
 }
 
 bool QVInvoiceTableView::tableViewShouldSelectRow(platform::ViewTableView *, int row)

@@ -108,6 +108,8 @@ QVInvoiceViewItem::QVInvoiceViewItem(const QRectF &frame) : ZVView(frame)
     m_total = makeRowLabel(this, QRectF(614, 0, 118, 35), ZVFonts::helveticaBoldWithSize(14), 1);
     // As the totals under the lines: a long amount shrinks rather than lose its digits.
     m_total->setAutosizeToSize(QVInvoiceInfoTotalView::AmountSmallestSize);
+    for (ZVLabel *amount : {m_total, m_discountInCash, m_priceWithDiscount})
+        amount->setShowsNumber(true);
 
     if (ZVTextField *f = inner(m_sku)) {
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::dataChanged);

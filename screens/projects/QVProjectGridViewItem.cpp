@@ -70,6 +70,7 @@ QVProjectGridViewItem::QVProjectGridViewItem(const QRectF &frame)
     // A long price shrinks as far as an invoice card's total does rather
     // than lose its last digits.
     m_priceLabel = makeCardLabel(QRectF(125, 82, 86, 20), ZVFonts::helveticaBoldWithSize(16), AmountSmallestSize, 1);
+    m_priceLabel->setShowsNumber(true);
     m_dueDateLabel = makeCardLabel(QRectF(33, 138, 140, 20), ZVFonts::helveticaWithSize(12), 0, 0);
     for (ZVLabel *label : {m_nameLabel, m_statusLabel, m_clientLabel, m_priceLabel, m_dueDateLabel})
         addSubview(label);

@@ -74,6 +74,7 @@ QVRecurringGridViewItem::QVRecurringGridViewItem(const QRectF &frame)
                                   Color::deviceRGB(115 / 255.0, 152 / 255.0, 42 / 255.0, 1), true);
     // A long amount shrinks to the card's width rather than lose its digits.
     m_totalValueLabel->setAutosizeToSize(AmountSmallestSize);
+    m_totalValueLabel->setShowsNumber(true);
 
     m_actionButton = new QVButton(QRectF(0, 180, 0, 0));
     m_actionButton->label()->setText(platform::localized(QStringLiteral("Create Invoice")));

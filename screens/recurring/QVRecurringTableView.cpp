@@ -348,18 +348,11 @@ QString QVRecurringTableView::textForColumn(const QString &identifier, const QVR
 
 StyledText QVRecurringTableView::objectValueForTableColumn(const QString &identifier, int row) const
 {
-    const platform::Font font = ZVFonts::myriadProRegularWithSize(12);
-    const Color black = Color::black();
     const ColumnLayout *layout = columnLayout(identifier);
     const QString text = layout ? textForColumn(identifier, invoiceAtRow(row)) : QString("");
     TableColumn *column = m_table ? m_table->tableColumnWithIdentifier(identifier) : nullptr;
-    const double width = column ? column->width() - 10 : 0;
-    platform::TextAttributes attributes;
-    attributes.font = font;
-    attributes.color = black;
-    const QString cut = StyledText::truncatedString(text, attributes, std::max(0.0, width));
-    return ZVConvert::attributedStringFromString(cut, font, black,
-                                                 layout ? layout->alignment : platform::TextAlignment::Left);
+    return cellText(identifier, text, column ? column->width() - 10 : 0,
+                    layout ? layout->alignment : platform::TextAlignment::Left);
 }
 
 // ---- Selection and opening -------------------------------------------------------------------

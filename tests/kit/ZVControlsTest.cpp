@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "../platform/ui/UiTestSupport.h"
 #include "KitTestSupport.h"
 #include "kit/QVAddItemView.h"
@@ -203,6 +205,45 @@ TEST_F(Controls, LabelShrinksToItsSmallestSizeThenCuts)
     const QImage shrunk = shrinking.imageOfBounds();
     EXPECT_EQ(shrunk, small.imageOfBounds());
     EXPECT_NE(shrunk, large.imageOfBounds());
+}
+
+// A label showing a number (an amount) shrinks past its smallest size to
+// whatever size holds every digit: cut, "$1,234,567,…" reads as another
+// amount. Words keep being cut at the smallest size.
+TEST_F(Controls, ANumberLabelShrinksPastItsSmallestSizeRatherThanBeCut)
+{
+    struct Case {
+        const char *text;
+        double width;
+        bool cutAsWords; // too wide even at the smallest size
+    };
+    const Case cases[] = {
+        {"$10,799,891,999,999,999,179.21", 118, true}, {"$1,733,333,313.00", 40, true}, {"$12.00", 80, false}};
+    const platform::Font font = platform::Font::boldSystemFont(14);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const auto label = [&](bool number) {
+            auto made = std::make_unique<ZVLabel>(QRectF(0, 0, c.width, 20));
+            made->setFont(font);
+            made->setText(text);
+            made->setAutosizeToSize(7);
+            made->setShowsNumber(number);
+            return made;
+        };
+        const auto number = label(true);
+        const platform::StyledText shown = number->textShown();
+        EXPECT_EQ(shown.string(), text) << "the amount is cut";
+        EXPECT_LE(shown.size().width(), c.width + 0.5) << "the amount overflows the label";
+        // What is drawn is what textShown says: the plain drawing in the
+        // size it shrank to.
+        ZVLabel plain(QRectF(0, 0, c.width, 20));
+        plain.setFont(shown.attributesAt(0).font ? shown.attributesAt(0).font : font);
+        plain.setText(text);
+        EXPECT_EQ(number->imageOfBounds(), plain.imageOfBounds()) << "the drawing differs from textShown";
+        const QString words = label(false)->textShown().string();
+        EXPECT_EQ(words.endsWith(QChar(0x2026)), c.cutAsWords) << words.toStdString();
+    }
 }
 
 TEST_F(Controls, ButtonClickAndToggle)

@@ -112,6 +112,36 @@ TEST_F(RecurringViews, TheTableShowsTenColumnsAndSearchesClientAndPurchaseOrder)
     EXPECT_EQ(orders(QVRecurringSearch(QStringLiteral("\" OR 1 == 1 OR \""), 0).filter(both)), QStringList());
 }
 
+// A total wider than its column is drawn smaller rather than cut, as in the
+// invoices table: every digit stays in the cell. Words are still cut.
+TEST_F(RecurringViews, AnAmountWiderThanItsColumnShowsWholeInTheTable)
+{
+    screen->switchToTableView();
+    QVRecurringTableView *table = screen->tableView();
+    ASSERT_NE(table->table(), nullptr);
+    QVRecurringInvoice *huge = recurring(QStringLiteral("A purchase order far longer than its column"), 3, 1733333313);
+    screen->reload();
+    settle();
+    int row = -1;
+    for (int r = 0; r < table->numberOfRowsInTableView(nullptr); ++r)
+        if (table->invoiceAtRow(r) == huge)
+            row = r;
+    ASSERT_GE(row, 0) << "the recurring invoice is not listed";
+    for (const char *identifier : {"Total", "TotalInDefault"}) {
+        SCOPED_TRACE(identifier);
+        platform::TableColumn *column = table->table()->tableColumnWithIdentifier(QString::fromLatin1(identifier));
+        ASSERT_NE(column, nullptr);
+        column->setWidth(60);
+        const platform::StyledText shown = table->objectValueForTableColumn(QString::fromLatin1(identifier), row);
+        EXPECT_TRUE(shown.string().contains(QStringLiteral("1,733,333,313.00"))) << shown.string().toStdString();
+        EXPECT_LE(shown.size().width(), column->width() - 10 + 0.5) << "the amount overflows its cell";
+    }
+    platform::TableColumn *order = table->table()->tableColumnWithIdentifier(QStringLiteral("Order"));
+    ASSERT_NE(order, nullptr);
+    order->setWidth(60);
+    EXPECT_TRUE(table->objectValueForTableColumn(QStringLiteral("Order"), row).string().endsWith(QChar(0x2026)));
+}
+
 TEST_F(RecurringViews, TheHeaderLaysItsColumnsOutAsTheExamplesGiveThem)
 {
     QVRecurringInfoTopView header(QRectF(0, 0, 800, 138));
