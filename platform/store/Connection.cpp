@@ -321,6 +321,14 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
     c->exec("PRAGMA foreign_keys=OFF");
     c->exec("PRAGMA cell_size_check=ON");
     c->m_opened = c->fileIdentity();
+    // Every commit, whatever statement made it (one inside BEGIN, one
+    // standing alone), asks last whether the path still names the file
+    // opened: the log it goes into is found by the path's name, and once
+    // another file stands there, it is that file's log. Refused, the
+    // commit is rolled back, and nothing of it is read by anyone.
+    sqlite3_commit_hook(
+        c->m_db, [](void *self) { return static_cast<const Connection *>(self)->stillAtItsPath() ? 0 : 1; },
+        c.get());
     return c;
 }
 
@@ -400,11 +408,20 @@ Connection::~Connection()
     for (Statement *s : std::as_const(m_statements))
         delete s;
     m_statements.clear();
+    // Once another file stands at the path, the log and its index there are
+    // that file's, also for another program writing it now: SQLite's own
+    // closing would fold that log into the file this connection has open
+    // (marking the other program's pages as folded into its own file, which
+    // never gets them), and remove the log and its index by their names.
+    // The connection closes without touching either.
+    const bool replaced = m_db && !stillAtItsPath();
+    if (replaced)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (m_db)
         sqlite3_close_v2(m_db);
     // (The descriptor opened there drops no lock of ours: this connection,
     // the one that had any, is closed.)
-    if (m_madeLogs)
+    if (m_madeLogs && !replaced)
         removeUnusedLogs(m_path);
     if (m_openFile.isEmpty())
         return;
@@ -418,7 +435,7 @@ Connection::~Connection()
         return;
     const bool logsOurs = file->logsOurs;
     openFiles().erase(file);
-    if (logsOurs && m_readsOnly)
+    if (logsOurs && m_readsOnly && !replaced)
         removeUnusedLogs(m_path);
 }
 

@@ -1779,7 +1779,10 @@ PersistentStore::~PersistentStore()
     m_folding->connection.reset();
     m_spareConnection.reset();
     const int othersOpen = m_counted ? storesOpenAt(m_path, -1) : 0;
-    if (m_connection && !m_readOnly) {
+    // The log beside a path another file has taken is that file's (see
+    // ~Connection): it is neither folded nor started afresh from here.
+    const bool replaced = fileReplacedAtPath();
+    if (m_connection && !m_readOnly && !replaced) {
         // Back to one self-contained file at rest: everything in the log
         // goes into the file, and the log and its index go once the last
         // connection closes. The file stays in write-ahead mode: switching
@@ -1801,7 +1804,7 @@ PersistentStore::~PersistentStore()
     }
     // What reading a write-protected file made beside it goes with the last
     // store of ours on it, once nobody else uses it either.
-    if (m_readOnly && m_madeLogs && othersOpen == 0) {
+    if (m_readOnly && m_madeLogs && othersOpen == 0 && !replaced) {
         m_connection.reset();
         Connection::removeUnusedLogs(m_path);
     }
@@ -2190,6 +2193,11 @@ bool PersistentStore::checkpoint(StoreError *error)
     // folded into a damaged file before its check has answered.
     if (!m_connection || m_readOnly || isDamaged() || !checkedIntact())
         return true;
+    // The log beside a path another file has taken is that file's: a fold
+    // through it would copy the other program's pages into this store's
+    // file and mark them folded, lost to the file they belong to.
+    if (!m_connection->stillAtItsPath(error))
+        return false;
     // A fold under way meanwhile holds SQLite's lock of the checkpoint:
     // this one would only be refused.
     waitForFold();
