@@ -1781,7 +1781,7 @@ PersistentStore::~PersistentStore()
     const int othersOpen = m_counted ? storesOpenAt(m_path, -1) : 0;
     // The log beside a path another file has taken is that file's (see
     // ~Connection): it is neither folded nor started afresh from here.
-    const bool replaced = fileReplacedAtPath();
+    const bool replaced = m_connection && fileReplacedAtPath() && m_connection->logUsedByAnotherFile();
     if (m_connection && !m_readOnly && !replaced) {
         // Back to one self-contained file at rest: everything in the log
         // goes into the file, and the log and its index go once the last
@@ -2193,11 +2193,12 @@ bool PersistentStore::checkpoint(StoreError *error)
     // folded into a damaged file before its check has answered.
     if (!m_connection || m_readOnly || isDamaged() || !checkedIntact())
         return true;
-    // The log beside a path another file has taken is that file's: a fold
-    // through it would copy the other program's pages into this store's
-    // file and mark them folded, lost to the file they belong to.
-    if (!m_connection->stillAtItsPath(error))
-        return false;
+    // The log beside a path another file has taken is that file's once it
+    // is used for it: a fold through it would copy the other program's
+    // pages into this store's file and mark them folded, lost to the file
+    // they belong to.
+    if (m_connection->logUsedByAnotherFile())
+        return m_connection->stillAtItsPath(error);
     // A fold under way meanwhile holds SQLite's lock of the checkpoint:
     // this one would only be refused.
     waitForFold();
