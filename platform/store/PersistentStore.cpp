@@ -2225,6 +2225,26 @@ bool PersistentStore::checkpoint(StoreError *error)
     return true;
 }
 
+bool PersistentStore::foldLogAwayFromAnotherFile()
+{
+    if (!m_connection || m_readOnly || !fileReplacedAtPath() || m_connection->logUsedByAnotherFile())
+        return false;
+    // As every fold: nothing goes into a file not proved intact.
+    if (isDamaged() || !integrityKnown() || !checkedIntact())
+        return false;
+    waitForFold();
+    // Emptied where no reader of ours needs the log; else as much as can
+    // go without waiting (a reader of ours holds only pages of this file,
+    // which then read as folded to every new reader).
+    sqlite3_busy_timeout(m_connection->handle(), 0);
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_connection->handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
+                                             &copiedFrames);
+    sqlite3_busy_timeout(m_connection->handle(), 10000);
+    return rc == SQLITE_OK;
+}
+
 namespace {
 std::atomic<quint64> foldsMeanwhile{0};
 }

@@ -63,6 +63,9 @@
 #include "templates/FHStockTemplates.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1066,6 +1069,76 @@ TEST_P(FileReplacedJourney, AnIdleWindowTellsOfTheMoveAndKeepsTheSavedInvoice)
     EXPECT_EQ(asked.value(0), Replaced);
     EXPECT_EQ(editedWhenAsked.value(0), true) << "the saved invoice, in no file now, did not count as unsaved";
     ASSERT_NO_FATAL_FAILURE(expectTheAnswersFile(saved, oldInvoices, oldClients, ourClients));
+    EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+}
+
+// The other program goes on with the file it moved in, in a process of its
+// own, and keeps its commit in the log beside the path while the window
+// asks. Whatever the user answers, nothing of the window's folds that log
+// into another file, cuts it short or takes it away: after Revert the window
+// shows the other program's commit, and its own next save and that commit
+// are both in the file, whole; Keep My Version puts the window's version
+// at the path.
+TEST_P(FileReplacedJourney, AnotherProgramWritingTheFileItMovedInKeepsItsCommits)
+{
+    const QString theirs = theirFile();
+    const QStringList theirInvoices = inFileAlone(Invoices, theirs);
+    const QStringList theirClients = inFileAlone(Clients, theirs);
+    const QStringList ourClients = clientsInFileAlone();
+    const QStringList ourInvoices = invoicesInFileAlone();
+    document->setWatchInterval(0);
+    ASSERT_TRUE(moveOver(theirs, document->filePath()));
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {document->filePath()});
+    ASSERT_TRUE(shell.waitForStarted(10000)) << "the sqlite3 shell does not start";
+    const auto stopShell = qScopeGuard([&shell] {
+        shell.closeWriteChannel();
+        if (!shell.waitForFinished(10000))
+            shell.kill();
+    });
+    // What the shell prints for `sql`, up to the line that ends it.
+    const auto ask = [&shell](const QByteArray &sql) {
+        shell.write(sql + "\nSELECT 'end';\n");
+        QByteArray out;
+        QDeadlineTimer deadline(10000);
+        while (!out.endsWith("end\n") && !deadline.hasExpired() && shell.waitForReadyRead(int(deadline.remainingTime())))
+            out += shell.readAllStandardOutput();
+        return out.endsWith("end\n") ? out.chopped(4).trimmed() : QByteArray("<no answer>");
+    };
+    ASSERT_EQ(ask("PRAGMA wal_autocheckpoint=0;"
+                  "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = 'Client'), 1, "
+                  "'Theirs After');"),
+              QByteArray("0"))
+        << shell.readAllStandardError().toStdString();
+    document->setWatchInterval(platform::Document::WatchMilliseconds);
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the idle window did not notice the move";
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }, 10000))
+        << "the window still shows changes not in the file after the answer";
+    const bool kept = answer == Answer::KeepMyVersion;
+    QStringList expectedClients = kept ? ourClients : theirClients;
+    if (!kept) {
+        expectedClients.append(QStringLiteral("Theirs After"));
+        expectedClients.sort();
+    }
+    QStringList shown;
+    for (QVClient *client : document->database()->getClients())
+        shown.append(client->fullNameValue());
+    shown.sort();
+    EXPECT_EQ(shown, expectedClients) << "the window does not show the clients of the version the user chose";
+    QStringList expectedInvoices = kept ? ourInvoices : theirInvoices;
+    if (!kept) {
+        expectedInvoices.append(addInvoice());
+        expectedInvoices.sort();
+        saveInWindow();
+        EXPECT_EQ(ask("SELECT count(*) FROM Client WHERE fullName IN ('Swapped In', 'Theirs After');"), QByteArray("2"))
+            << "the other program lost its commit from its own view";
+    }
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    EXPECT_TRUE(waitFor([&] { return inFileAlone(Invoices) == expectedInvoices; }, 10000))
+        << "the file alone holds: " << inFileAlone(Invoices).join(u',').toStdString();
+    EXPECT_EQ(inFileAlone("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(clientsInFileAlone(), expectedClients) << asked.join(u'|').toStdString();
     EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
 }
 
