@@ -1194,6 +1194,38 @@ TEST(StoreFile, AConnectionOpenedAfterAnotherFileTookThePathIsRefused)
     }
 }
 
+// Another file moved over the document's while the document's last save is
+// still in the log beside the path: the log goes into the document's own
+// file (and is emptied) before the other file's first reader, in another
+// process, takes its pages for that file's own.
+TEST(StoreFile, TheStoresLogIsFoldedAwayBeforeAnotherFilesReaderComes)
+{
+    TestStore t;
+    ASSERT_TRUE(t.store);
+    t.insert(QStringLiteral("Client"))->setValueForKey(QStringLiteral("Ours"), QStringLiteral("name"));
+    StoreError error;
+    ASSERT_TRUE(t.context->save(&error)) << error.message().toStdString();
+    ASSERT_GT(QFileInfo(t.path + QStringLiteral("-wal")).size(), 0) << "the save left nothing in the log";
+    const QString kept = t.dir.filePath(QStringLiteral("kept.qvdb"));
+    ASSERT_EQ(::link(QFile::encodeName(t.path).constData(), QFile::encodeName(kept).constData()), 0);
+    const QString other = t.dir.filePath(QStringLiteral("other.qvdb"));
+    makeStore(other, t.model, 3);
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(t.path).constData()), 0);
+    EXPECT_TRUE(t.store->foldLogAwayFromAnotherFile()) << "the log was not emptied";
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"),
+                {t.path, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM Client; "
+                                        "SELECT count(*) FROM Client WHERE name = 'Ours';")});
+    ASSERT_TRUE(shell.waitForFinished(30000)) << "the sqlite3 shell does not answer";
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("ok"), QStringLiteral("3"), QStringLiteral("0")}))
+        << "the other file's reader took the document's pages for its file's: "
+        << shell.readAllStandardError().toStdString();
+    t.close();
+    OutsideProgram reader(kept);
+    EXPECT_EQ(reader.number("SELECT count(*) FROM Client WHERE name = 'Ours'"), 1) << "the document's own file lacks its save";
+}
+
 // Another program goes on with the file it moved over the document's: its
 // commits go into the log beside the path, which the store's connections
 // still have open. Nothing the store does after (a fold of its own log, its
