@@ -8,6 +8,7 @@
 
 #include "tests/journeys/MenuJourneyFixture.h"
 #include "tests/journeys/FileAlone.h"
+#include "SqliteShell.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueDatePicker.h"
@@ -63,9 +64,6 @@
 #include "templates/FHStockTemplates.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1088,28 +1086,12 @@ TEST_P(FileReplacedJourney, AnotherProgramWritingTheFileItMovedInKeepsItsCommits
     const QStringList ourInvoices = invoicesInFileAlone();
     document->setWatchInterval(0);
     ASSERT_TRUE(moveOver(theirs, document->filePath()));
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {document->filePath()});
-    ASSERT_TRUE(shell.waitForStarted(10000)) << "the sqlite3 shell does not start";
-    const auto stopShell = qScopeGuard([&shell] {
-        shell.closeWriteChannel();
-        if (!shell.waitForFinished(10000))
-            shell.kill();
-    });
-    // What the shell prints for `sql`, up to the line that ends it.
-    const auto ask = [&shell](const QByteArray &sql) {
-        shell.write(sql + "\nSELECT 'end';\n");
-        QByteArray out;
-        QDeadlineTimer deadline(10000);
-        while (!out.endsWith("end\n") && !deadline.hasExpired() && shell.waitForReadyRead(int(deadline.remainingTime())))
-            out += shell.readAllStandardOutput();
-        return out.endsWith("end\n") ? out.chopped(4).trimmed() : QByteArray("<no answer>");
-    };
-    ASSERT_EQ(ask("PRAGMA wal_autocheckpoint=0;"
+    SqliteShell shell(document->filePath());
+    ASSERT_TRUE(shell.started()) << "the sqlite3 shell does not start";
+    ASSERT_EQ(shell.ask("PRAGMA wal_autocheckpoint=0;"
                   "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = 'Client'), 1, "
                   "'Theirs After');"),
-              QByteArray("0"))
-        << shell.readAllStandardError().toStdString();
+              QByteArray("0"));
     document->setWatchInterval(platform::Document::WatchMilliseconds);
     ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the idle window did not notice the move";
     ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }, 10000))
@@ -1130,11 +1112,10 @@ TEST_P(FileReplacedJourney, AnotherProgramWritingTheFileItMovedInKeepsItsCommits
         expectedInvoices.append(addInvoice());
         expectedInvoices.sort();
         saveInWindow();
-        EXPECT_EQ(ask("SELECT count(*) FROM Client WHERE fullName IN ('Swapped In', 'Theirs After');"), QByteArray("2"))
+        EXPECT_EQ(shell.ask("SELECT count(*) FROM Client WHERE fullName IN ('Swapped In', 'Theirs After');"), QByteArray("2"))
             << "the other program lost its commit from its own view";
     }
-    shell.closeWriteChannel();
-    ASSERT_TRUE(shell.waitForFinished(10000));
+    ASSERT_TRUE(shell.finish()) << "the sqlite3 shell does not end";
     EXPECT_TRUE(waitFor([&] { return inFileAlone(Invoices) == expectedInvoices; }, 10000))
         << "the file alone holds: " << inFileAlone(Invoices).join(u',').toStdString();
     EXPECT_EQ(inFileAlone("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});

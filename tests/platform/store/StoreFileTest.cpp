@@ -1,11 +1,11 @@
 #include "OutsideProgram.h"
+#include "SqliteShell.h"
 #include "TestModel.h"
 
 #include "platform/store/FetchRequest.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1261,28 +1261,12 @@ TEST(StoreFile, TheStoreLeavesTheLogOfAFileMovedOverItsOwn)
 
         // The other program, in a process of its own, keeps its commit in
         // the log for as long as it runs.
-        QProcess shell;
-        shell.start(QStringLiteral("sqlite3"), {t.path});
-        ASSERT_TRUE(shell.waitForStarted(10000)) << "the sqlite3 shell does not start";
-        const auto stopShell = qScopeGuard([&shell] {
-            shell.closeWriteChannel();
-            if (!shell.waitForFinished(10000))
-                shell.kill();
-        });
-        // What the shell prints for `sql`, up to the line that ends it.
-        const auto ask = [&shell](const QByteArray &sql) {
-            shell.write(sql + "\nSELECT 'end';\n");
-            QByteArray out;
-            QDeadlineTimer deadline(10000);
-            while (!out.endsWith("end\n") && !deadline.hasExpired() && shell.waitForReadyRead(int(deadline.remainingTime())))
-                out += shell.readAllStandardOutput();
-            return out.endsWith("end\n") ? out.chopped(4).trimmed() : QByteArray("<no answer>");
-        };
-        ASSERT_EQ(ask("PRAGMA wal_autocheckpoint=0;"
+        SqliteShell shell(t.path);
+        ASSERT_TRUE(shell.started()) << "the sqlite3 shell does not start";
+        ASSERT_EQ(shell.ask("PRAGMA wal_autocheckpoint=0;"
                       "INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT id FROM zentity WHERE name = 'Client'), 1, "
                       "'Theirs After');"),
-                  QByteArray("0"))
-            << shell.readAllStandardError().toStdString();
+                  QByteArray("0"));
 
         if (c.foldFirst)
             t.store->checkpoint(nullptr);
@@ -1296,10 +1280,9 @@ TEST(StoreFile, TheStoreLeavesTheLogOfAFileMovedOverItsOwn)
         }
         // The other program still reads its commit, and folds it into its
         // file as it ends.
-        EXPECT_EQ(ask("SELECT name FROM Client WHERE name = 'Theirs After';"), QByteArray("Theirs After"))
+        EXPECT_EQ(shell.ask("SELECT name FROM Client WHERE name = 'Theirs After';"), QByteArray("Theirs After"))
             << "the other program lost its commit from its own view";
-        shell.closeWriteChannel();
-        ASSERT_TRUE(shell.waitForFinished(10000));
+        ASSERT_TRUE(shell.finish()) << "the sqlite3 shell does not end";
         const QString alone = t.dir.filePath(QStringLiteral("alone.qvdb"));
         ASSERT_TRUE(QFile::copy(t.path, alone));
         OutsideProgram reader(alone);
