@@ -1096,6 +1096,8 @@ TEST_P(FileReplacedJourney, AnotherProgramWritingTheFileItMovedInKeepsItsCommits
     ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the idle window did not notice the move";
     ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }, 10000))
         << "the window still shows changes not in the file after the answer";
+    // What the user was asked; Add waits for its invoice from now on.
+    const QStringList question = std::exchange(asked, {});
     const bool kept = answer == Answer::KeepMyVersion;
     QStringList expectedClients = kept ? ourClients : theirClients;
     if (!kept) {
@@ -1109,18 +1111,20 @@ TEST_P(FileReplacedJourney, AnotherProgramWritingTheFileItMovedInKeepsItsCommits
     EXPECT_EQ(shown, expectedClients) << "the window does not show the clients of the version the user chose";
     QStringList expectedInvoices = kept ? ourInvoices : theirInvoices;
     if (!kept) {
-        expectedInvoices.append(addInvoice());
-        expectedInvoices.sort();
-        saveInWindow();
         EXPECT_EQ(shell.ask("SELECT count(*) FROM Client WHERE fullName IN ('Swapped In', 'Theirs After');"), QByteArray("2"))
             << "the other program lost its commit from its own view";
     }
     ASSERT_TRUE(shell.finish()) << "the sqlite3 shell does not end";
+    // The window saves on in its file after the other program ended.
+    expectedInvoices.append(addInvoice());
+    expectedInvoices.sort();
+    saveInWindow();
     EXPECT_TRUE(waitFor([&] { return inFileAlone(Invoices) == expectedInvoices; }, 10000))
         << "the file alone holds: " << inFileAlone(Invoices).join(u',').toStdString();
     EXPECT_EQ(inFileAlone("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
-    EXPECT_EQ(clientsInFileAlone(), expectedClients) << asked.join(u'|').toStdString();
-    EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+    EXPECT_EQ(clientsInFileAlone(), expectedClients);
+    EXPECT_EQ(question, QStringList{Replaced});
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
 }
 
 // Save As while the file is moved over: the move comes as the copy is
