@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <sqlite3.h>
@@ -53,6 +54,9 @@ thread_local const std::function<void()> *pageReadWatch = nullptr;
 struct OpenFile {
     int connections = 0;
     bool logsOurs = false;
+    // The files (device and inode) those connections have open: after
+    // another file took the path, a connection of ours may have each.
+    QHash<QPair<quint64, quint64>, int> files;
 };
 QMutex &openFilesLock()
 {
@@ -321,6 +325,18 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
     c->exec("PRAGMA foreign_keys=OFF");
     c->exec("PRAGMA cell_size_check=ON");
     c->m_opened = c->fileIdentity();
+    if (c->m_opened) {
+        QMutexLocker locked(&openFilesLock());
+        ++openFiles()[c->m_openFile].files[{c->m_opened->device, c->m_opened->inode}];
+    }
+    // Every commit, whatever statement made it (one inside BEGIN, one
+    // standing alone), asks last whether the path still names the file
+    // opened: the log it goes into is found by the path's name, and once
+    // another file stands there, it is that file's log. Refused, the
+    // commit is rolled back, and nothing of it is read by anyone.
+    sqlite3_commit_hook(
+        c->m_db, [](void *self) { return static_cast<const Connection *>(self)->stillAtItsPath() ? 0 : 1; },
+        c.get());
     return c;
 }
 
@@ -400,11 +416,23 @@ Connection::~Connection()
     for (Statement *s : std::as_const(m_statements))
         delete s;
     m_statements.clear();
+    // Once another file stands at the path, the log and its index there are
+    // that file's, also for another program writing it now: SQLite's own
+    // closing would fold that log into the file this connection has open
+    // (marking the other program's pages as folded into its own file, which
+    // never gets them), and remove the log and its index by their names.
+    // The connection closes without touching either.
+    // Where nobody else uses that log, it holds only this file's pages,
+    // which SQLite's closing folds into this file, taking the log away
+    // before the other file's next reader takes them for its own.
+    const bool replaced = m_db && logUsedByAnotherFile();
+    if (replaced)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (m_db)
         sqlite3_close_v2(m_db);
     // (The descriptor opened there drops no lock of ours: this connection,
     // the one that had any, is closed.)
-    if (m_madeLogs)
+    if (m_madeLogs && !replaced)
         removeUnusedLogs(m_path);
     if (m_openFile.isEmpty())
         return;
@@ -414,11 +442,18 @@ Connection::~Connection()
     // opened now finds them either there, or gone.
     QMutexLocker locked(&openFilesLock());
     auto file = openFiles().find(m_openFile);
-    if (file == openFiles().end() || --file->connections > 0)
+    if (file == openFiles().end())
+        return;
+    if (m_opened) {
+        const QPair<quint64, quint64> opened(m_opened->device, m_opened->inode);
+        if (--file->files[opened] <= 0)
+            file->files.remove(opened);
+    }
+    if (--file->connections > 0)
         return;
     const bool logsOurs = file->logsOurs;
     openFiles().erase(file);
-    if (logsOurs && m_readsOnly)
+    if (logsOurs && m_readsOnly && !replaced)
         removeUnusedLogs(m_path);
 }
 
@@ -504,6 +539,46 @@ bool Connection::stillAtItsPath(StoreError *error) const
                               QStringLiteral("The document “%1” was replaced by another program; nothing was written "
                                              "to it.")
                                   .arg(QFileInfo(m_path).fileName()));
+}
+
+bool Connection::logUsedByAnotherFile() const
+{
+    if (stillAtItsPath())
+        return false;
+    {
+        QMutexLocker locked(&openFilesLock());
+        const auto file = openFiles().constFind(m_openFile);
+        if (file != openFiles().cend()) {
+            for (auto other = file->files.cbegin(); other != file->files.cend(); ++other) {
+                if (other.value() > 0 && (!m_opened || other.key() != qMakePair(m_opened->device, m_opened->inode)))
+                    return true;
+            }
+        }
+    }
+    // Another process's connection keeps a lock on the log's index for as
+    // long as it uses the log. Looked up in the kernel's list of locks: a
+    // descriptor of ours on the index, once closed, would drop every lock
+    // this process holds on it, those of connections still using it too.
+    struct stat index = {};
+    if (::stat(QFile::encodeName(m_path + QStringLiteral("-shm")).constData(), &index) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return true;
+    const QByteArray file = QByteArray::number(major(index.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(minor(index.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(quint64(index.st_ino));
+    const QByteArray own = QByteArray::number(qint64(::getpid()));
+    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128": the holder's
+    // process, then the file.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        for (qsizetype i = 1; i < fields.size(); ++i) {
+            if (fields[i] == file && fields[i - 1] != own)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool Connection::begin(bool immediate, StoreError *error)

@@ -166,6 +166,12 @@ public:
     // nothing; false (StoreError::ChangedElsewhere) once another file stands
     // there. Every write transaction asks before it begins and commits.
     bool stillAtItsPath(StoreError *error = nullptr) const;
+    // Whether another file stands at the path and the log beside it is used
+    // for that file (by another process, or by a connection of ours to
+    // it): the log is then that file's, and this connection neither folds
+    // it nor takes it away. One nobody else uses holds this file's pages
+    // only, and is folded into it before the other file's reader comes.
+    bool logUsedByAnotherFile() const;
     bool begin(bool immediate, StoreError *error = nullptr);
     // How a write waits for another program's write on this thread while
     // one is set: `tryAgain` asked until it answers true, or the wait

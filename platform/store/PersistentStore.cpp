@@ -1779,7 +1779,10 @@ PersistentStore::~PersistentStore()
     m_folding->connection.reset();
     m_spareConnection.reset();
     const int othersOpen = m_counted ? storesOpenAt(m_path, -1) : 0;
-    if (m_connection && !m_readOnly) {
+    // The log beside a path another file has taken is that file's (see
+    // ~Connection): it is neither folded nor started afresh from here.
+    const bool replaced = m_connection && fileReplacedAtPath() && m_connection->logUsedByAnotherFile();
+    if (m_connection && !m_readOnly && !replaced) {
         // Back to one self-contained file at rest: everything in the log
         // goes into the file, and the log and its index go once the last
         // connection closes. The file stays in write-ahead mode: switching
@@ -1801,7 +1804,7 @@ PersistentStore::~PersistentStore()
     }
     // What reading a write-protected file made beside it goes with the last
     // store of ours on it, once nobody else uses it either.
-    if (m_readOnly && m_madeLogs && othersOpen == 0) {
+    if (m_readOnly && m_madeLogs && othersOpen == 0 && !replaced) {
         m_connection.reset();
         Connection::removeUnusedLogs(m_path);
     }
@@ -2190,6 +2193,12 @@ bool PersistentStore::checkpoint(StoreError *error)
     // folded into a damaged file before its check has answered.
     if (!m_connection || m_readOnly || isDamaged() || !checkedIntact())
         return true;
+    // The log beside a path another file has taken is that file's once it
+    // is used for it: a fold through it would copy the other program's
+    // pages into this store's file and mark them folded, lost to the file
+    // they belong to.
+    if (m_connection->logUsedByAnotherFile())
+        return m_connection->stillAtItsPath(error);
     // A fold under way meanwhile holds SQLite's lock of the checkpoint:
     // this one would only be refused.
     waitForFold();
@@ -2214,6 +2223,26 @@ bool PersistentStore::checkpoint(StoreError *error)
                                   QStringLiteral("The document “%1” is busy: its last save stays in its log for now.")
                                       .arg(documentName()));
     return true;
+}
+
+bool PersistentStore::foldLogAwayFromAnotherFile()
+{
+    if (!m_connection || m_readOnly || !fileReplacedAtPath() || m_connection->logUsedByAnotherFile())
+        return false;
+    // As every fold: nothing goes into a file not proved intact.
+    if (isDamaged() || !integrityKnown() || !checkedIntact())
+        return false;
+    waitForFold();
+    // Emptied where no reader of ours needs the log; else as much as can
+    // go without waiting (a reader of ours holds only pages of this file,
+    // which then read as folded to every new reader).
+    sqlite3_busy_timeout(m_connection->handle(), 0);
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_connection->handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
+                                             &copiedFrames);
+    sqlite3_busy_timeout(m_connection->handle(), 10000);
+    return rc == SQLITE_OK;
 }
 
 namespace {

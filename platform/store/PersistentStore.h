@@ -333,6 +333,15 @@ public:
     // safe there as before; ask again later). From the thread that owns
     // the store.
     bool checkpoint(StoreError *error = nullptr);
+    // Once another file stands at the path, the log beside it is found by
+    // that file's readers (another program's, a revert's store) and taken
+    // for that file's own. While nobody uses it for that file yet, it holds
+    // this store's pages only: they go into the store's own file now, and
+    // the log is emptied where no reader of ours holds it, so that none of
+    // them is ever read as a page of the other file. Never waits; true
+    // once the log is empty (false while a reader of ours holds some of it,
+    // or where the path names this store's file still).
+    bool foldLogAwayFromAnotherFile();
     // The same fold on a thread of its own, through a connection of that
     // work's own: the copy of the log's pages and the flush to the disk
     // grow with what the log holds, and the window goes on answering

@@ -64,6 +64,10 @@ constexpr int LookAgainMilliseconds = 50;
 // moment each time: while a long write lasts, the window answers most of
 // the time in between.
 constexpr int WriteUnderWayLookMilliseconds = 250;
+// Our own background readers (the totals' pass, the read-ahead, the
+// opening's check) hold their state for a few pages only: a fold that needs
+// them gone looks again for this long.
+constexpr qint64 OwnReadersLetGoMilliseconds = 40;
 // A save waits for another program's write until it lets go or the user
 // cancels: a save given up by a clock would be said to have failed while
 // the program that held it up may let go a moment later.
@@ -490,6 +494,8 @@ bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
         return true;
     if (change == FileChange::Moved)
         return followMovedFile(movedTo, error);
+    if (change == FileChange::Replaced && m_store)
+        m_store->foldLogAwayFromAnotherFile();
     // Saved or not, nothing of the window's is in the file at the path.
     if (!m_fileTakenAway) {
         m_fileTakenAway = true;
@@ -1495,8 +1501,7 @@ bool Document::foldOwnReadersLetGo(StoreError *busy)
         return false;
     QElapsedTimer waited;
     waited.start();
-    constexpr qint64 OwnReadersWaitMs = 40;
-    while (waited.elapsed() < OwnReadersWaitMs) {
+    while (waited.elapsed() < OwnReadersLetGoMilliseconds) {
         QThread::msleep(2);
         if (m_store->checkpoint(busy))
             return true;
@@ -2147,6 +2152,10 @@ void Document::lookAtFileOnDisk(bool anyChange)
     const FileChange change = fileChangeOnDisk(nullptr);
     if (change == FileChange::None || (change != FileChange::Replaced && !anyChange))
         return;
+    // Before the other file's first reader takes the log beside the path
+    // for its own, what the log holds of ours goes into our own file.
+    if (change == FileChange::Replaced && m_store)
+        m_store->foldLogAwayFromAnotherFile();
     // Saved or not, nothing of the window's is in the file at the path:
     // closing and quitting ask from now on, whenever the user is told.
     if (change != FileChange::Moved && !m_fileTakenAway) {
@@ -2208,6 +2217,12 @@ Document::OutsideChangeAction Document::outsideChangeAction() const
 {
     // An untitled document's file is a private one of this program's.
     if (m_closed || !m_context || isUntitled() || !m_context->fileChangedElsewhere())
+        return OutsideChangeAction::None;
+    // Once another file stands at the path, the commits seen through the
+    // log beside it are that file's, not changes of the file the window
+    // has open: nothing of them is taken (nor anything saved to take
+    // them). The question about the file put there decides.
+    if (fileChangeOnDisk(nullptr) == FileChange::Replaced)
         return OutsideChangeAction::None;
     // What is being typed is the user's: the windows wait for it (its save
     // decides once it is done).
@@ -2480,6 +2495,20 @@ bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
     if (target.isEmpty() || !target.isLocalFile())
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document has no file to revert to."));
     const QString path = QFileInfo(target.toLocalFile()).absoluteFilePath();
+    // The file read shares the log beside the path with the store there is
+    // now, and a store of this process opening it builds the log's index
+    // afresh from the log itself: none of that store's pages may stay in
+    // it to be read as the file's. The log is emptied, once the window's
+    // context lets go of the state it holds (it is let go of anyway) and
+    // our own short readers have let go.
+    if (m_store && m_store->fileReplacedAtPath()) {
+        if (m_context)
+            m_context->setHoldsFileState(false);
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_store->foldLogAwayFromAnotherFile() && waited.elapsed() < OwnReadersLetGoMilliseconds)
+            QThread::msleep(2);
+    }
     StoreError failure;
     // What the objects gain while the file is read goes along into the
     // context read (see revertToContentsOfUrl).

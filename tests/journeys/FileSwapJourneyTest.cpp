@@ -8,6 +8,7 @@
 
 #include "tests/journeys/MenuJourneyFixture.h"
 #include "tests/journeys/FileAlone.h"
+#include "SqliteShell.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueDatePicker.h"
@@ -1067,6 +1068,63 @@ TEST_P(FileReplacedJourney, AnIdleWindowTellsOfTheMoveAndKeepsTheSavedInvoice)
     EXPECT_EQ(editedWhenAsked.value(0), true) << "the saved invoice, in no file now, did not count as unsaved";
     ASSERT_NO_FATAL_FAILURE(expectTheAnswersFile(saved, oldInvoices, oldClients, ourClients));
     EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+}
+
+// The other program goes on with the file it moved in, in a process of its
+// own, and keeps its commit in the log beside the path while the window
+// asks. Whatever the user answers, nothing of the window's folds that log
+// into another file, cuts it short or takes it away: after Revert the window
+// shows the other program's commit, and its own next save and that commit
+// are both in the file, whole; Keep My Version puts the window's version
+// at the path.
+TEST_P(FileReplacedJourney, AnotherProgramWritingTheFileItMovedInKeepsItsCommits)
+{
+    const QString theirs = theirFile();
+    const QStringList theirInvoices = inFileAlone(Invoices, theirs);
+    const QStringList theirClients = inFileAlone(Clients, theirs);
+    const QStringList ourClients = clientsInFileAlone();
+    const QStringList ourInvoices = invoicesInFileAlone();
+    document->setWatchInterval(0);
+    ASSERT_TRUE(moveOver(theirs, document->filePath()));
+    SqliteShell shell(document->filePath());
+    ASSERT_TRUE(shell.started()) << "the sqlite3 shell does not start";
+    ASSERT_EQ(shell.ask("PRAGMA wal_autocheckpoint=0;"
+                  "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = 'Client'), 1, "
+                  "'Theirs After');"),
+              QByteArray("0"));
+    document->setWatchInterval(platform::Document::WatchMilliseconds);
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the idle window did not notice the move";
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }, 10000))
+        << "the window still shows changes not in the file after the answer";
+    // What the user was asked; Add waits for its invoice from now on.
+    const QStringList question = std::exchange(asked, {});
+    const bool kept = answer == Answer::KeepMyVersion;
+    QStringList expectedClients = kept ? ourClients : theirClients;
+    if (!kept) {
+        expectedClients.append(QStringLiteral("Theirs After"));
+        expectedClients.sort();
+    }
+    QStringList shown;
+    for (QVClient *client : document->database()->getClients())
+        shown.append(client->fullNameValue());
+    shown.sort();
+    EXPECT_EQ(shown, expectedClients) << "the window does not show the clients of the version the user chose";
+    QStringList expectedInvoices = kept ? ourInvoices : theirInvoices;
+    if (!kept) {
+        EXPECT_EQ(shell.ask("SELECT count(*) FROM Client WHERE fullName IN ('Swapped In', 'Theirs After');"), QByteArray("2"))
+            << "the other program lost its commit from its own view";
+    }
+    ASSERT_TRUE(shell.finish()) << "the sqlite3 shell does not end";
+    // The window saves on in its file after the other program ended.
+    expectedInvoices.append(addInvoice());
+    expectedInvoices.sort();
+    saveInWindow();
+    EXPECT_TRUE(waitFor([&] { return inFileAlone(Invoices) == expectedInvoices; }, 10000))
+        << "the file alone holds: " << inFileAlone(Invoices).join(u',').toStdString();
+    EXPECT_EQ(inFileAlone("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(clientsInFileAlone(), expectedClients);
+    EXPECT_EQ(question, QStringList{Replaced});
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
 }
 
 // Save As while the file is moved over: the move comes as the copy is

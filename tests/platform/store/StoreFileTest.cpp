@@ -1,4 +1,5 @@
 #include "OutsideProgram.h"
+#include "SqliteShell.h"
 #include "TestModel.h"
 
 #include "platform/store/FetchRequest.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -1143,6 +1145,9 @@ TEST(StoreFile, AConnectionOpenedAfterAnotherFileTookThePathIsRefused)
         ASSERT_TRUE(before) << error.message().toStdString();
         if (c.readyBefore)
             t.store->prepareConnection();
+        // And a plain connection, whose statements commit one by one.
+        std::unique_ptr<Connection> plain = Connection::open(t.path, Connection::Mode::ReadWrite, &error);
+        ASSERT_TRUE(plain && plain->exec("SELECT count(*) FROM zmeta", &error)) << error.message().toStdString();
         const QString other = t.dir.filePath(QStringLiteral("other.qvdb"));
         makeStore(other, t.model, 3);
         const QByteArray otherBytes = digest(other);
@@ -1177,11 +1182,114 @@ TEST(StoreFile, AConnectionOpenedAfterAnotherFileTookThePathIsRefused)
             EXPECT_FALSE(writer->save(&error)) << "a save went through the log of the file put in the document's place";
             EXPECT_EQ(error.code(), StoreError::ChangedElsewhere) << error.message().toStdString();
         }
+        EXPECT_FALSE(plain->exec("INSERT INTO zmeta(key, value) VALUES ('stray', 1)"))
+            << "a statement standing alone committed through the log of the file put in the document's place";
+        plain.reset();
         EXPECT_EQ(digest(t.path + QStringLiteral("-wal")).toHex().toStdString(), logBytes.toHex().toStdString())
             << "a commit went into the log beside the path, which the other file's reader takes for its own";
         before.reset();
         t.close();
         EXPECT_EQ(digest(t.path).toHex().toStdString(), otherBytes.toHex().toStdString())
             << "closing the document wrote into the file put in its place";
+    }
+}
+
+// Another file moved over the document's while the document's last save is
+// still in the log beside the path: the log goes into the document's own
+// file (and is emptied) before the other file's first reader, in another
+// process, takes its pages for that file's own.
+TEST(StoreFile, TheStoresLogIsFoldedAwayBeforeAnotherFilesReaderComes)
+{
+    TestStore t;
+    ASSERT_TRUE(t.store);
+    t.insert(QStringLiteral("Client"))->setValueForKey(QStringLiteral("Ours"), QStringLiteral("name"));
+    StoreError error;
+    ASSERT_TRUE(t.context->save(&error)) << error.message().toStdString();
+    ASSERT_GT(QFileInfo(t.path + QStringLiteral("-wal")).size(), 0) << "the save left nothing in the log";
+    const QString kept = t.dir.filePath(QStringLiteral("kept.qvdb"));
+    ASSERT_EQ(::link(QFile::encodeName(t.path).constData(), QFile::encodeName(kept).constData()), 0);
+    const QString other = t.dir.filePath(QStringLiteral("other.qvdb"));
+    makeStore(other, t.model, 3);
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(t.path).constData()), 0);
+    EXPECT_TRUE(t.store->foldLogAwayFromAnotherFile()) << "the log was not emptied";
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"),
+                {t.path, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM Client; "
+                                        "SELECT count(*) FROM Client WHERE name = 'Ours';")});
+    ASSERT_TRUE(shell.waitForFinished(30000)) << "the sqlite3 shell does not answer";
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("ok"), QStringLiteral("3"), QStringLiteral("0")}))
+        << "the other file's reader took the document's pages for its file's: "
+        << shell.readAllStandardError().toStdString();
+    t.close();
+    OutsideProgram reader(kept);
+    EXPECT_EQ(reader.number("SELECT count(*) FROM Client WHERE name = 'Ours'"), 1) << "the document's own file lacks its save";
+}
+
+// Another program goes on with the file it moved over the document's: its
+// commits go into the log beside the path, which the store's connections
+// still have open. Nothing the store does after (a fold of its own log, its
+// closing, at once or meanwhile) folds, cuts short or removes that log: the
+// other program's commit reaches its own file, whole.
+TEST(StoreFile, TheStoreLeavesTheLogOfAFileMovedOverItsOwn)
+{
+    struct Case {
+        const char *name;
+        bool foldFirst;
+        bool meanwhile;
+    };
+    const Case cases[] = {
+        {"closed", false, false},
+        {"folded, then closed", true, false},
+        {"closed meanwhile", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestStore t;
+        ASSERT_TRUE(t.store);
+        t.insert(QStringLiteral("Client"))->setValueForKey(QStringLiteral("Ours"), QStringLiteral("name"));
+        StoreError error;
+        ASSERT_TRUE(t.context->save(&error)) << error.message().toStdString();
+        // A private context's connection too, as the window's workers have.
+        auto own = Context::create(t.store, Context::ConcurrencyType::Confinement, &error);
+        ASSERT_TRUE(own) << error.message().toStdString();
+        ASSERT_EQ(own->executeFetchRequest(FetchRequest(QStringLiteral("Client"))).size(), 1);
+        ASSERT_TRUE(t.store->checkpoint(&error)) << error.message().toStdString();
+        const QString other = t.dir.filePath(QStringLiteral("other.qvdb"));
+        makeStore(other, t.model, 3);
+        ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(t.path).constData()), 0);
+
+        // The other program, in a process of its own, keeps its commit in
+        // the log for as long as it runs.
+        SqliteShell shell(t.path);
+        ASSERT_TRUE(shell.started()) << "the sqlite3 shell does not start";
+        ASSERT_EQ(shell.ask("PRAGMA wal_autocheckpoint=0;"
+                      "INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT id FROM zentity WHERE name = 'Client'), 1, "
+                      "'Theirs After');"),
+                  QByteArray("0"));
+
+        if (c.foldFirst)
+            t.store->checkpoint(nullptr);
+        own.reset();
+        t.context.reset();
+        if (c.meanwhile) {
+            PersistentStore::closeMeanwhile(std::move(t.store));
+            PersistentStore::waitForClosingsMeanwhile();
+        } else {
+            t.store.reset();
+        }
+        // The other program still reads its commit, and folds it into its
+        // file as it ends.
+        EXPECT_EQ(shell.ask("SELECT name FROM Client WHERE name = 'Theirs After';"), QByteArray("Theirs After"))
+            << "the other program lost its commit from its own view";
+        ASSERT_TRUE(shell.finish()) << "the sqlite3 shell does not end";
+        const QString alone = t.dir.filePath(QStringLiteral("alone.qvdb"));
+        ASSERT_TRUE(QFile::copy(t.path, alone));
+        OutsideProgram reader(alone);
+        EXPECT_EQ(reader.texts("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        EXPECT_EQ(reader.number("SELECT count(*) FROM Client WHERE name = 'Theirs After'"), 1)
+            << "the other program's commit is not in its file";
+        EXPECT_EQ(reader.number("SELECT count(*) FROM Client WHERE name = 'Ours'"), 0)
+            << "the document's rows went into the other program's file";
     }
 }
