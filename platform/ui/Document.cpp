@@ -516,10 +516,11 @@ bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
         alert.setMessageText(localized(QStringLiteral("The document “%1” was replaced by another program.")).arg(name));
         alert.setInformativeText(localized(QStringLiteral(
             "Another program (a sync or backup program, or another copy of Billwright) put a different file in its "
-            "place. Keep your version to save it over the other file, or revert to the version on disk and lose the "
-            "changes made here.")));
+            "place. Keep your version to save it over the other file, save it as a new file and leave the other "
+            "file as it is, or revert to the version on disk and lose the changes made here.")));
         alert.addButtonWithTitle(localized(QStringLiteral("Keep My Version")));
         alert.addButtonWithTitle(localized(QStringLiteral("Revert")));
+        alert.addButtonWithTitle(localized(QStringLiteral("Save As…")));
     } else {
         alert.setMessageText(localized(QStringLiteral("The document “%1” can no longer be found.")).arg(name));
         alert.setInformativeText(localized(QStringLiteral(
@@ -541,7 +542,8 @@ bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
             return StoreError::report(error, reverting.code(), reverting.message());
         return true;
     }
-    if (change == FileChange::Gone && answer == Alert::SecondButtonReturn) {
+    if ((change == FileChange::Gone && answer == Alert::SecondButtonReturn)
+        || (change == FileChange::Replaced && answer == Alert::ThirdButtonReturn)) {
         QTimer::singleShot(0, this, [self] {
             if (self && Application::existing())
                 Application::existing()->sendAction("saveAsAction:", nullptr, self);

@@ -876,9 +876,10 @@ TEST_P(FileSwapJourney, TheImportWindowKeepsTheChosenCardAndImportsItIntoTheFile
 // would land in the other file for its next reader. Nothing of the window's
 // goes there: the user is told at once, gesture or none, and the window's
 // version, saved before or not, counts as unsaved until the user keeps it
-// over the other file (Keep My Version) or takes the other file (Revert).
+// over the other file (Keep My Version), takes the other file (Revert) or
+// writes it to a new file and leaves the other file alone (Save As).
 // Read from the file at the path alone, as a copy of it holds it.
-enum class Answer { KeepMyVersion, Revert };
+enum class Answer { KeepMyVersion, Revert, SaveAs };
 
 class FileReplacedJourneyBase : public FileSwapJourneyBase {
 protected:
@@ -887,6 +888,7 @@ protected:
         FileSwapJourneyBase::SetUp();
         if (HasFatalFailure())
             return;
+        openedAt = document->filePath();
         platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
             asked.append(alert.messageText());
             editedWhenAsked.append(document && document->isDocumentEdited());
@@ -895,9 +897,17 @@ protected:
                 logAtQuestion = logBeside();
                 fileAtQuestion = invoicesInFileAlone();
             }
-            return int(replaced && answer == Answer::Revert ? platform::Alert::SecondButtonReturn
-                                                                : platform::Alert::FirstButtonReturn);
+            if (replaced && answer == Answer::Revert)
+                return int(platform::Alert::SecondButtonReturn);
+            if (replaced && answer == Answer::SaveAs)
+                return int(platform::Alert::ThirdButtonReturn);
+            return int(platform::Alert::FirstButtonReturn);
         });
+        if (answer == Answer::SaveAs)
+            platform::SavePanel::setResponderForTesting([this](const platform::SavePanel &) {
+                ++panels;
+                return QList<QUrl>{QUrl::fromLocalFile(dir.filePath(QStringLiteral("Mine.qvdb")))};
+            });
     }
 
     void TearDown() override
@@ -976,13 +986,21 @@ protected:
 
     // After the question: the file at the path holds the window's version
     // (Keep My Version) or the other program's (Revert), whole, and the
-    // window shows it, clean.
+    // window shows it, clean. Save As leaves the other program's file at the
+    // path as it was and the window goes on, clean, on a new file holding
+    // its version.
     void expectTheAnswersFile(const QStringList &ours, const QStringList &theirs, const QStringList &theirClients,
                               const QStringList &ourClients)
     {
         ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }, 10000))
             << "the window still shows changes not in the file after the answer";
-        const bool kept = answer == Answer::KeepMyVersion;
+        if (answer == Answer::SaveAs) {
+            ASSERT_EQ(panels, 1) << "Save As offered no save panel";
+            ASSERT_EQ(document->filePath(), dir.filePath(QStringLiteral("Mine.qvdb"))) << "the window is not on the new file";
+            EXPECT_EQ(inFileAlone(Invoices, openedAt), theirs) << "Save As changed the other program's file";
+            EXPECT_EQ(inFileAlone(Clients, openedAt), theirClients) << "Save As changed the other program's file";
+        }
+        const bool kept = answer != Answer::Revert;
         EXPECT_EQ(invoicesInFileAlone(), kept ? ours : theirs);
         EXPECT_EQ(clientsInFileAlone(), kept ? ourClients : theirClients);
         EXPECT_EQ(valuesInFile(QStringLiteral("Client"), QStringLiteral("fullName")).count(QStringLiteral("Swapped In")),
@@ -997,6 +1015,8 @@ protected:
 
     static inline const QString Replaced = QStringLiteral("The document “Sample” was replaced by another program.");
     Answer answer = Answer::KeepMyVersion;
+    // The path the other program puts its file at.
+    QString openedAt;
     QList<bool> editedWhenAsked;
     QString logAtQuestion;
     QStringList fileAtQuestion;
@@ -1037,7 +1057,7 @@ TEST_P(FileReplacedJourney, AnInvoiceAddedAfterTheMoveGoesOnlyWhereTheUserSays)
     EXPECT_EQ(asked.value(0), Replaced);
     EXPECT_EQ(editedWhenAsked.value(0), true) << "the window's version did not count as unsaved";
     QStringList ours = theirInvoices;
-    if (answer == Answer::KeepMyVersion) {
+    if (answer != Answer::Revert) {
         ASSERT_FALSE(added.isEmpty()) << "Add made no invoice";
         ours.append(added);
         ours.sort();
@@ -1098,7 +1118,7 @@ TEST_P(FileReplacedJourney, AnotherProgramWritingTheFileItMovedInKeepsItsCommits
         << "the window still shows changes not in the file after the answer";
     // What the user was asked; Add waits for its invoice from now on.
     const QStringList question = std::exchange(asked, {});
-    const bool kept = answer == Answer::KeepMyVersion;
+    const bool kept = answer != Answer::Revert;
     QStringList expectedClients = kept ? ourClients : theirClients;
     if (!kept) {
         expectedClients.append(QStringLiteral("Theirs After"));
@@ -1110,7 +1130,7 @@ TEST_P(FileReplacedJourney, AnotherProgramWritingTheFileItMovedInKeepsItsCommits
     shown.sort();
     EXPECT_EQ(shown, expectedClients) << "the window does not show the clients of the version the user chose";
     QStringList expectedInvoices = kept ? ourInvoices : theirInvoices;
-    if (!kept) {
+    if (answer != Answer::KeepMyVersion) {
         EXPECT_EQ(shell.ask("SELECT count(*) FROM Client WHERE fullName IN ('Swapped In', 'Theirs After');"), QByteArray("2"))
             << "the other program lost its commit from its own view";
     }
@@ -1216,9 +1236,12 @@ TEST_F(FileReplacedOnceJourney, QuittingRightAfterTheMoveAsksAboutTheSavedInvoic
     EXPECT_EQ(panels, 1) << "Save As was not offered";
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, FileReplacedJourney, ::testing::Values(Answer::KeepMyVersion, Answer::Revert),
+INSTANTIATE_TEST_SUITE_P(Answers, FileReplacedJourney,
+                         ::testing::Values(Answer::KeepMyVersion, Answer::Revert, Answer::SaveAs),
                          [](const ::testing::TestParamInfo<Answer> &info) {
-                             return std::string(info.param == Answer::KeepMyVersion ? "KeepMyVersion" : "Revert");
+                             return std::string(info.param == Answer::KeepMyVersion ? "KeepMyVersion"
+                                                : info.param == Answer::Revert       ? "Revert"
+                                                                                     : "SaveAs");
                          });
 
 INSTANTIATE_TEST_SUITE_P(Swaps, FileSwapJourney,
