@@ -207,7 +207,8 @@ bool QVTextView::keepsTypingAgainst(const QString &given) const
     // Only a view with the keyboard that typed (or told its typing at a
     // save and goes on) has anything of the user's to keep; one out of
     // sight has nobody typing in it.
-    if (!m_isFirstResponder || !(m_editing || m_told || m_keptOverChange) || m_endingTyping || !isVisible())
+    if (!m_isFirstResponder || !(m_editing || m_told || m_keptOverChange) || m_endingTyping || !isVisible()
+        || isLettingGoOfTyping())
         return false;
     if (given == string())
         return false;
@@ -270,7 +271,7 @@ std::optional<platform::InPlaceEditor::Typing> QVTextView::typing() const
 
 bool QVTextView::takeOverTyping(const Typing &typing, bool sameValue)
 {
-    if (!m_isFirstResponder || m_endingTyping)
+    if (!m_isFirstResponder || m_endingTyping || isLettingGoOfTyping())
         return false;
     const QString shown = string();
     const bool same = shown == typing.text || shown == typing.shownAtStart;

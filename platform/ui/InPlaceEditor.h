@@ -56,12 +56,28 @@ public:
         return false;
     }
 
+    // For as long as one lives, the user has chosen to let go of what is
+    // typed (a revert to the file's version): text the editors are given
+    // replaces their typing, which no longer claims anything.
+    class LettingGoOfTyping {
+    public:
+        LettingGoOfTyping() { ++s_lettingGo; }
+        ~LettingGoOfTyping() { --s_lettingGo; }
+        LettingGoOfTyping(const LettingGoOfTyping &) = delete;
+        LettingGoOfTyping &operator=(const LettingGoOfTyping &) = delete;
+    };
+    static bool isLettingGoOfTyping() { return s_lettingGo > 0; }
+
     // Every editor at or below the widget within its window: the windows
     // inside it (sheets, pop-overs, child windows) are theirs to ask.
     static QList<InPlaceEditor *> editorsIn(const QWidget *root);
 
 protected:
     static void postTypingDidChange(QObject *view);
+
+private:
+    // Open LettingGoOfTyping scopes (main thread only).
+    static inline int s_lettingGo = 0;
 };
 
 } // namespace platform
