@@ -820,6 +820,13 @@ TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgra
 // the follow. Before, an inventory row wrote every field it showed when any
 // of them was left: a discount of none became 0, a price of 95 became 95.00,
 // and a value another program had changed went back to the one shown.
+// Each text control (a field, a field of figures, a text area; once per
+// kind of place, the records of a list sharing their editors) is typed in
+// and saved, and another program changes that very value with the keyboard
+// still in it: the typing keeps its text and caret, the next key goes after
+// it, and the save says so, the file keeping the other program's value.
+// Before, a text area took the other program's text under the caret, and
+// the next key wrote a merge of the two without a word.
 TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNothing)
 {
     const QString path = document->filePath();
