@@ -1731,11 +1731,11 @@ QVDocument::KeyboardPlace QVDocument::keyboardPlace() const
         kept.view = nullptr;
         return kept;
     }
-    // What is being typed there goes on in the field made again in its
-    // place: a text filled anew (the figure in its own writing) would have
+    // What is being typed there goes on in the field (or text area) made
+    // again in its place: a text filled anew (the figure in its own writing) would have
     // the next key land inside it.
-    if (auto *field = dynamic_cast<platform::TextField *>(kept.view.data()))
-        kept.typing = field->typing();
+    if (auto *editor = dynamic_cast<platform::InPlaceEditor *>(kept.view.data()))
+        kept.typing = editor->typing();
     kept.line = lineOfRow(kept.view);
     kept.kind = kept.view->metaObject()->className();
     kept.place = QRect(kept.view->mapTo(kept.window.data(), QPoint(0, 0)), kept.view->size());
@@ -1780,8 +1780,8 @@ void QVDocument::giveKeyboardBack(const KeyboardPlace &kept, bool followed)
     // stands in a row) goes on with the typing even where it shows another
     // program's change of the value now: the typing is the user's, and
     // meets that change at the save.
-    if (auto *field = dynamic_cast<platform::TextField *>(again);
-        field && kept.typing && field->takeOverTyping(*kept.typing, followed && lineOfRow(again) == kept.line))
+    if (auto *editor = dynamic_cast<platform::InPlaceEditor *>(again);
+        editor && kept.typing && editor->takeOverTyping(*kept.typing, followed && lineOfRow(again) == kept.line))
         return;
     // Filled again, the field may have put its caret at the end.
     if (!kept.caret)

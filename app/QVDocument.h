@@ -537,7 +537,7 @@ private:
         QByteArray kind;
         QRect place;
         std::optional<std::pair<int, int>> caret;
-        std::optional<platform::TextField::Typing> typing;
+        std::optional<platform::InPlaceEditor::Typing> typing;
         // The line whose row holds the view (none outside a line's row).
         QString line;
     };

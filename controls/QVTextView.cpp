@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Application.h"
 
 QVTextView::QVTextView(const QRectF &frame)
     : ZVTextView(frame),
@@ -155,6 +156,10 @@ bool QVTextView::becomeFirstResponder()
         return true;
     m_isFirstResponder = true;
     m_editing = false;
+    m_told = false;
+    m_typedOverChange = false;
+    m_keptOverChange = false;
+    m_shownUnderTyping = string();
     setCaretShown(true);
     return true;
 }
@@ -166,19 +171,50 @@ void QVTextView::sendEndEditingAction(QObject *sender)
 
 void QVTextView::commitEditingInPlace()
 {
-    if (!m_editing)
+    if (!m_editing && !m_keptOverChange)
         return;
     m_editing = false;
+    QPointer<QVTextView> self(this);
     endTyping();
+    // The typing goes on, told: a follow after this save keeps it too,
+    // and what it told is what the view shows under it now (a revert to
+    // another value is no typing of the user's to carry over).
+    if (!self)
+        return;
+    m_told = m_isFirstResponder;
+    m_shownUnderTyping = string();
 }
 
 void QVTextView::endTyping()
 {
     QPointer<QVTextView> self(this);
     m_endingTyping = true;
+    m_keptOverChange = false;
+    // What the listeners set from it was typed over another program's
+    // change of the value: the save tells so.
+    const bool over = m_typedOverChange;
+    if (over)
+        platform::Context::beginTypedOverChange();
     sendEndEditingAction(nullptr);
+    if (over)
+        platform::Context::endTypedOverChange();
     if (self)
         m_endingTyping = false;
+}
+
+bool QVTextView::keepsTypingAgainst(const QString &given) const
+{
+    // Only a view with the keyboard that typed (or told its typing at a
+    // save and goes on) has anything of the user's to keep; one out of
+    // sight has nobody typing in it.
+    if (!m_isFirstResponder || !(m_editing || m_told || m_keptOverChange) || m_endingTyping || !isVisible()
+        || isLettingGoOfTyping())
+        return false;
+    if (given == string())
+        return false;
+    // The user's own key or click asked for another text (Undo, Revert).
+    const platform::Application *app = platform::Application::existing();
+    return !(app && app->isHandlingUserInput());
 }
 
 bool QVTextView::resignFirstResponder()
@@ -188,7 +224,7 @@ bool QVTextView::resignFirstResponder()
     QPointer<QVTextView> self(this);
     // The text system ends an editing session before the view lets go of the
     // focus; that end is told without a sender.
-    if (m_editing) {
+    if (m_editing || m_keptOverChange) {
         m_editing = false;
         endTyping();
         if (!self)
@@ -206,6 +242,9 @@ bool QVTextView::resignFirstResponder()
             return true;
     }
     m_isFirstResponder = false;
+    m_told = false;
+    m_typedOverChange = false;
+    m_keptOverChange = false;
     setCaretShown(false);
     return true;
 }
@@ -215,8 +254,83 @@ void QVTextView::setCaretShown(bool shown)
     editor()->setCursorWidth(shown ? 1 : 0);
 }
 
+std::optional<platform::InPlaceEditor::Typing> QVTextView::typing() const
+{
+    if (!m_isFirstResponder || !(m_editing || m_told || m_keptOverChange))
+        return std::nullopt;
+    Typing typing;
+    typing.text = string();
+    typing.shownAtStart = m_shownUnderTyping;
+    const QTextCursor cursor = editor()->textCursor();
+    typing.anchor = cursor.anchor();
+    typing.caret = cursor.position();
+    typing.told = !m_editing && !m_keptOverChange;
+    typing.overChange = m_typedOverChange;
+    return typing;
+}
+
+bool QVTextView::takeOverTyping(const Typing &typing, bool sameValue)
+{
+    if (!m_isFirstResponder || m_endingTyping || isLettingGoOfTyping())
+        return false;
+    const QString shown = string();
+    const bool same = shown == typing.text || shown == typing.shownAtStart;
+    if (!same && !sameValue)
+        return false;
+    // What the view shows now is what the typing is over; the typing
+    // itself goes on as it was, told or not.
+    m_shownUnderTyping = shown;
+    m_told = true;
+    m_editing = !typing.told;
+    m_typedOverChange = !same || typing.overChange;
+    // Kept over another value, the typing is no longer what the file
+    // holds: it is told again at the save.
+    m_keptOverChange = shown != typing.text;
+    if (shown != typing.text) {
+        m_text = typing.text;
+        disableFrameUpdating();
+        setString(typing.text);
+        enableFrameUpdating();
+        autoheight();
+    }
+    const int length = int(typing.text.size());
+    QTextCursor cursor = editor()->textCursor();
+    cursor.setPosition(std::clamp(typing.anchor, 0, length));
+    cursor.setPosition(std::clamp(typing.caret, 0, length), QTextCursor::KeepAnchor);
+    editor()->setTextCursor(cursor);
+    if (m_keptOverChange)
+        postTypingDidChange(this);
+    return true;
+}
+
 void QVTextView::setText(const QString &text)
 {
+    const QString given = text.isNull() ? QString() : text;
+    if (keepsTypingAgainst(given)) {
+        // The application's work under the typing, which stays the user's:
+        // typed over another value, it is told at the save, never merged
+        // with it key by key.
+        if (given != m_shownUnderTyping) {
+            m_shownUnderTyping = given;
+            m_typedOverChange = true;
+            m_keptOverChange = true;
+            // The file no longer holds what the view shows: the window's
+            // edited mark looks again.
+            postTypingDidChange(this);
+        }
+        return;
+    }
+    if (m_isFirstResponder && given != string()) {
+        // Another text taken while the view has the keyboard (the user's
+        // own Undo or Revert): the typing is over, and what it showed is
+        // where the next begins.
+        m_editing = false;
+        m_told = false;
+        m_typedOverChange = false;
+        m_keptOverChange = false;
+    }
+    if (m_isFirstResponder)
+        m_shownUnderTyping = given;
     m_text = text;
     disableFrameUpdating();
     setString(text.isNull() ? QString() : text);

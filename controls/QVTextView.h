@@ -44,7 +44,13 @@ public:
     // since the last time), told as the text system tells it; the caret
     // stays.
     void commitEditingInPlace() override;
-    bool hasUncommittedEditing() const override { return m_editing; }
+    // Typing not told yet, or typing kept over a value the window took
+    // meanwhile (another program's change of it) with no key since.
+    bool hasUncommittedEditing() const override { return m_editing || m_keptOverChange; }
+    // The typing of the view with the keyboard, and the same typing taken
+    // over by the view filled again in its place (see InPlaceEditor).
+    std::optional<Typing> typing() const override;
+    bool takeOverTyping(const Typing &typing, bool sameValue = false) override;
     // While an end is told: whether it ends typing (the text may read as
     // it did before), so that what its listeners set is the user's value.
     bool endsTyping() const { return m_endingTyping; }
@@ -53,7 +59,16 @@ public:
     // The last text set here or typed (null until either happens).
     QString text() const { return m_text; }
     // Shows the text (empty for null) and fits the height; informs no list.
+    // While the user types in the view (a save that told the typing
+    // included), text set by the application's own work (a refresh, a
+    // follow of another program's commit) leaves the typing, its caret and
+    // selection as they are: the value under it changed, so what the typing
+    // tells from then on is typed over that change, and the save says so
+    // (Context::beginTypedOverChange) rather than merge the two.
     void setText(const QString &text);
+    // Whether the value under the typing changed while the user typed (see
+    // setText), until the view lets go of the keyboard.
+    bool typedOverChange() const { return m_typedOverChange; }
 
     void updateTextAttributes();
     platform::Color color() const { return textColor(); }
@@ -95,12 +110,24 @@ private:
     void setCaretShown(bool shown);
     // Tells the end of a session the user typed in.
     void endTyping();
+    // Whether text set by code is to leave the user's typing as it is.
+    bool keepsTypingAgainst(const QString &given) const;
 
     bool m_isFirstResponder = false;
     // Typed into since it became first responder: its resigning ends an
     // editing session, which the text system announces on its own.
     bool m_editing = false;
     bool m_endingTyping = false;
+    // A save told what was typed since the view became first responder:
+    // the typing is the user's still, and goes on.
+    bool m_told = false;
+    // What the view showed under the typing: as it began, or as the window
+    // last set it while the typing stayed.
+    QString m_shownUnderTyping;
+    // The value under the typing changed while the user typed.
+    bool m_typedOverChange = false;
+    // The typing was kept over such a change and has not been told since.
+    bool m_keptOverChange = false;
     std::unique_ptr<ZVActionList> m_becomeActiveActions;
     std::unique_ptr<ZVActionList> m_resignResponderActions;
     std::unique_ptr<ZVActionList> m_frameDidChangeActions;

@@ -538,6 +538,7 @@ bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
         return writeOwnVersionInPlace(error);
     if (change == FileChange::Replaced && answer == Alert::SecondButtonReturn) {
         StoreError reverting;
+        const InPlaceEditor::LettingGoOfTyping lettingGo;
         if (!revertToContentsOfUrl(m_fileUrl, &reverting))
             return StoreError::report(error, reverting.code(), reverting.message());
         return true;
@@ -2481,6 +2482,8 @@ void Document::presentOutsideChanges(const StoreError &why)
             });
         } else if (answer == Alert::ThirdButtonReturn) {
             StoreError reverting;
+            // The user lets go of the changes, what is being typed included.
+            const InPlaceEditor::LettingGoOfTyping lettingGo;
             if (!self->revertToContentsOfUrl(self->m_fileUrl, &reverting) && self
                 && reverting.code() != StoreError::Cancelled)
                 self->presentError(reverting.message());

@@ -296,6 +296,13 @@ void TextField::setAttributedStringValue(const StyledText &text)
     }
     m_value = given;
     const QString plain = m_value.string();
+    if (m_session && isLettingGoOfTyping()) {
+        // The user let go of the typing (a revert): what the field shows
+        // now is the file's, and nothing typed is left to tell.
+        m_begun = false;
+        m_committedInPlace = false;
+        m_typedOverChange = false;
+    }
     if (m_editor->text() != plain) {
         // A session the user only passed through shows the new value as it
         // showed the old one: selected whole, for the next key to replace.
@@ -821,7 +828,7 @@ bool TextField::isRefillOfTyping(const QString &given) const
 {
     // Only a session that typed (or saved what it typed and goes on) has
     // anything of the user's to keep.
-    if (!m_session || m_endingSession)
+    if (!m_session || m_endingSession || isLettingGoOfTyping())
         return false;
     // A field out of sight (its panel put away with the typing left
     // unfinished) has nobody typing in it: what its owner sets on showing
@@ -868,7 +875,7 @@ std::optional<TextField::Typing> TextField::typing() const
 
 bool TextField::takeOverTyping(const Typing &typing, bool sameValue)
 {
-    if (m_endingSession)
+    if (m_endingSession || isLettingGoOfTyping())
         return false;
     // Made first responder in a window that is not the active one (a panel
     // over it has just gone, and the desktop gives it back later): the

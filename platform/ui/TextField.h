@@ -151,32 +151,13 @@ public:
     // comes as the editing ends). Nothing happens without a session.
     void commitEditingInPlace() override;
     bool hasUncommittedEditing() const override { return hasEditedText(); }
-    // What the user is typing in the field: the text, what the field showed
-    // as the typing began, the selection (anchor and caret) and whether a
-    // save told the text already. None while no session has typed.
-    struct Typing {
-        QString text;
-        QString shownAtStart;
-        int anchor = 0;
-        int caret = 0;
-        bool told = false;
-        // Keys were typed since the session began or a save told it: the
-        // text is the user's to write, not only what the field showed.
-        bool begun = false;
-        // Typed over another program's change (see typedOverChange).
-        bool overChange = false;
-    };
-    std::optional<Typing> typing() const;
-    // A field made again in place of the one the user typed in (a screen
-    // filled anew) goes on with its typing, text, caret and selection, when
-    // it shows the same value (as the typing began, or as typed): the next
-    // key lands where the user looks. Needs a session, or the keyboard of
-    // its window (one not active yet: the session starts now); false when
-    // the field shows another value (it stands for another object now, say),
-    // unless the caller knows it stands for the same value (`sameValue`):
-    // the value shown then changed under the typing, which goes on typed
-    // over that change (see typedOverChange).
-    bool takeOverTyping(const Typing &typing, bool sameValue = false);
+    // What the user is typing in the field (see InPlaceEditor::Typing).
+    std::optional<Typing> typing() const override;
+    // A field made again in place of the one the user typed in goes on with
+    // its typing (see InPlaceEditor::takeOverTyping). Needs a session, or
+    // the keyboard of its window (one not active yet: the session starts
+    // now).
+    bool takeOverTyping(const Typing &typing, bool sameValue = false) override;
     // Throws the session's changes away: the text from the session's start
     // comes back, the session ends without "end editing", and the window
     // becomes first responder. False when no session ran.

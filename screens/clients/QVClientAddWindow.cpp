@@ -532,8 +532,15 @@ void QVClientAddWindow::save(QObject *)
         typedOver(m_emailField->field(), [&] { m_client->setEmailValue(now.email); });
     if (now.taxID != m_shown.taxID || typed(m_taxField->field()))
         typedOver(m_taxField->field(), [&] { m_client->setTaxIDValue(now.taxID); });
-    if (now.address != m_shown.address || typed(m_addressField->field()))
+    if (now.address != m_shown.address || typed(m_addressField->field())) {
+        QVTextView *address = m_addressField->field();
+        const bool over = address && address->typedOverChange();
+        if (over)
+            platform::Context::beginTypedOverChange();
         m_client->setAddressValue(now.address);
+        if (over)
+            platform::Context::endTypedOverChange();
+    }
     if (now.currency != m_shown.currency || m_choicesToWrite)
         m_client->setCurrencyRelationship(now.currency);
     if (context)

@@ -35,6 +35,9 @@
 
 #include <QFile>
 #include <QHash>
+#include <QTextEdit>
+#include <QTextCursor>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QRegularExpression>
@@ -284,6 +287,118 @@ bool toggleEveryNumberElsewhere(const QString &path, NumberColumns *numbers, QSt
         },
         failure);
 }
+
+// A value typed into a control and saved, as the file's rows hold it: the
+// table, the row's key, the column (by its place) and the text written,
+// with what another program then writes over it.
+struct TypedCell {
+    QString table;
+    qint64 key = 0;
+    int column = 0;
+    QString written;
+    QString theirs;
+};
+
+QString cellText(const QString &hex)
+{
+    return hex == QStringLiteral("<null>") ? hex : QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
+}
+
+// The values of the rows the file held before that hold, in `after`, what
+// was typed: `typed` itself, or (`figures`) its number in any writing the
+// field gives it (3 as 3, 3.00 or, a rate, 0.03). The row's keys, version
+// and bookkeeping are left aside.
+QList<TypedCell> cellsTyped(const QStringList &before, const QStringList &after, const QString &typed, bool figures)
+{
+    QHash<QString, QStringList> old;
+    for (const QString &row : before) {
+        const QStringList cells = row.split(u'|');
+        if (cells.size() > 2)
+            old.insert(cells.at(0) + u'|' + cells.at(1), cells);
+    }
+    QList<TypedCell> found;
+    for (const QString &row : after) {
+        const QStringList cells = row.split(u'|');
+        const auto was = old.constFind(cells.value(0) + u'|' + cells.value(1));
+        if (was == old.constEnd() || was->size() != cells.size())
+            continue;
+        for (qsizetype i = 5; i < cells.size(); ++i) {
+            if (cells.at(i) == was->at(i))
+                continue;
+            const QString text = cellText(cells.at(i));
+            bool number = false;
+            const double value = text.toDouble(&number);
+            const bool typedHere = figures ? number && text.count(u'3') == 1 && (value == 3 || qFuzzyCompare(value, 0.03))
+                                           : text == typed;
+            if (typedHere)
+                found.append({cells.at(0), cellText(cells.at(1)).toLongLong(), int(i - 1), text, QString()});
+        }
+    }
+    return found;
+}
+
+// The text of a typed value's place in the rows of a file.
+QString cellIn(const QStringList &rows, const TypedCell &cell)
+{
+    const QString start = cell.table + u'|' + QString::fromLatin1(QByteArray::number(cell.key).toHex()) + u'|';
+    for (const QString &row : rows)
+        if (row.startsWith(start))
+            return cellText(row.split(u'|').value(cell.column + 1));
+    return QStringLiteral("<no row>");
+}
+
+// Another program writes its own value (`theirs`) over each typed value,
+// and the rows' versions go up.
+bool setCellsElsewhere(const QString &path, const QList<TypedCell> &cells, QString *failure)
+{
+    return commitElsewhere(
+        path,
+        [&cells](sqlite3 *db, const Columns &) {
+            QByteArray sql;
+            for (const TypedCell &cell : cells) {
+                sqlite3_stmt *statement = nullptr;
+                QByteArray column;
+                const QByteArray table = cell.table.toUtf8();
+                if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1) WHERE cid = ?2", -1, &statement,
+                                       nullptr)
+                        == SQLITE_OK
+                    && sqlite3_bind_text(statement, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT)
+                           == SQLITE_OK
+                    && sqlite3_bind_int(statement, 2, cell.column) == SQLITE_OK
+                    && sqlite3_step(statement) == SQLITE_ROW)
+                    column = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+                sqlite3_finalize(statement);
+                if (column.isEmpty())
+                    return QByteArray();
+                sql += "UPDATE \"" + table + "\" SET \"" + column + "\" = '"
+                       + cell.theirs.toUtf8().replace("'", "''") + "', z_opt = z_opt + 1 WHERE z_pk = "
+                       + QByteArray::number(cell.key) + ';';
+            }
+            return sql;
+        },
+        failure);
+}
+
+// A control that takes typing (a field or a text area) as the user sees
+// it: its text and where its caret stands.
+struct TextControl {
+    explicit TextControl(QWidget *w)
+        : field(qobject_cast<platform::TextField *>(w)), area(field ? nullptr : qobject_cast<platform::TextView *>(w))
+    {
+        if (field || area)
+            view = w;
+    }
+    QString text() const { return field ? field->stringValue() : area ? area->string() : QString(); }
+    int caret() const
+    {
+        if (field)
+            return field->currentEditor() ? field->currentEditor()->cursorPosition() : -1;
+        return area ? area->editor()->textCursor().position() : -1;
+    }
+    QPointer<QWidget> view;
+    QPointer<platform::TextField> field;
+    QPointer<platform::TextView> area;
+};
 
 enum class Closing { Escape, CloseKey, TitleBar };
 
@@ -723,6 +838,13 @@ TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgra
 // showed when any of them was left: a discount of none became 0, a price of
 // 95 became 95.00, and a value another program had changed went back to
 // the one shown.
+// Each text control (a field, a field of figures, a text area; once per
+// kind of place, the records of a list sharing their editors) is typed in
+// and saved, and another program changes that very value with the keyboard
+// still in it: the typing keeps its text and caret, the next key goes after
+// it, and the save says so, the file keeping the other program's value.
+// Before, a text area took the other program's text under the caret, and
+// the next key wrote a merge of the two without a word.
 TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNothing)
 {
     const QString path = document->filePath();
@@ -734,6 +856,8 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
     QStringList missed;
     QStringList typedOver;
     int typedOverChecked = 0;
+    // The controls typed over, by their place's kind and their name.
+    QSet<QString> typedOverIn;
     int controls = 0;
     // The classes of the pickers and toggles met, by kind.
     QMap<platform::ValueControl::Kind, QSet<QString>> marked;
@@ -1191,93 +1315,153 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                     notFollowed.append(where + QStringLiteral(" still shows \"") + shown.left(30) + u'"');
             }
         }
-        // Each text field showing a text another program marks: typed in
-        // and saved, marked by the other program, typed in again and
-        // saved: the save says so (and the user takes the file's state
-        // back), and the file keeps the other program's value.
+        // Each text control (field, number field, text area) typed in and
+        // saved, its value changed by another program while the keyboard
+        // stays in it, typed in again and saved: the typing keeps its text
+        // and caret through the window's taking the change, the next key
+        // goes after it (no value merged with the other program's), the
+        // save says so (and the user takes the file's state back), and the
+        // file keeps the other program's value.
+        // Every record of a list opens the same editors: each control is
+        // typed over once, in the first record that shows it, which keeps
+        // the walk within a few minutes.
+        static const QRegularExpression recordNumber(QStringLiteral(", record \\d+$"));
+        const QString placeKind = QString(place.name).remove(recordNumber);
         for (const auto &entry : found) {
             // Named, not bound: a lambda below takes the name.
             const QString &name = entry.first;
             const QPointer<QWidget> &first = entry.second;
-            if (!qobject_cast<platform::TextField *>(first.data()))
+            if (!qobject_cast<platform::TextField *>(first.data()) && !qobject_cast<platform::TextView *>(first.data()))
+                continue;
+            if (typedOverIn.contains(placeKind + u'>' + name))
                 continue;
             if (!root || !root->isVisible())
                 root = place.open();
-            platform::TextField *field = nullptr;
+            QPointer<QWidget> control;
             for (const auto &[again, w] : editableControls(root))
                 if (again == name)
-                    field = qobject_cast<platform::TextField *>(w.data());
-            if (!field)
+                    control = w;
+            if (!control)
                 continue;
             const QString where = place.name + QStringLiteral(": ") + name;
-            const QString shown = field->stringValue();
-            if (!shown.contains(QRegularExpression(QStringLiteral("[A-Za-z].* ")))
-                || !documentRowsOf(path).join(u'\n').contains(QString::fromLatin1(shown.toUtf8().toHex())))
-                continue;
-            ++typedOverChecked;
-            QPointer<platform::TextField> typedIn = field;
-            // Found afresh by its place when the window's follow made its
-            // row again: the user types where the field is.
-            const auto typeAtEnd = [&](const QString &text) {
-                if (!typedIn) {
-                    if (!root || !root->isVisible())
-                        root = place.open();
-                    for (const auto &[again, w] : editableControls(root))
-                        if (again == name)
-                            typedIn = qobject_cast<platform::TextField *>(w.data());
-                }
-                if (!typedIn) {
-                    typedOver.append(where + QStringLiteral(": the field is gone"));
-                    return;
-                }
-                showAndActivate(typedIn->window());
-                click(typedIn, QPoint(std::min(6, typedIn->width() / 2), typedIn->height() / 2));
-                key(Qt::Key_End);
-                type(text);
-            };
+            const TextControl text(control);
+            // A field of figures (a formatter reads it) takes a number of
+            // its own, typed over its whole text; any other control a
+            // letter at the end of its text.
+            const bool figures = text.field && text.field->formatter();
+            const QString shown = text.text();
+            // A control showing a text of the file's has it to write.
+            const bool mustWrite = shown.contains(QRegularExpression(QStringLiteral("[A-Za-z].* ")))
+                                   && documentRowsOf(path).join(u'\n').contains(
+                                       QString::fromLatin1(shown.toUtf8().toHex()));
+            const QString firstKey = figures ? QStringLiteral("3") : QStringLiteral("Q");
+            const QString secondKey = figures ? QStringLiteral("1") : QStringLiteral("Z");
+            const QString saved = figures ? firstKey : shown + firstKey;
+            QPointer<QWidget> typedIn = control;
+            showAndActivate(typedIn->window());
+            click(typedIn, QPoint(std::min(6, typedIn->width() / 2), typedIn->height() / 2));
+            if (figures)
+                key(Qt::Key_A, Qt::ControlModifier);
+            else
+                key(Qt::Key_End, text.area ? Qt::ControlModifier : Qt::NoModifier);
+            const QStringList beforeTyping = documentRowsOf(path);
+            type(firstKey);
             const auto saveHere = [&] {
                 key(Qt::Key_S, Qt::ControlModifier);
                 if (!waitFor([&] { return !document->isDocumentEdited(); }, 1000))
                     saveNow();
             };
-            const QStringList beforeTyping = documentRowsOf(path);
-            typeAtEnd(QStringLiteral("Q"));
             saveHere();
-            const QString saved = shown + u'Q';
+            const QStringList afterSave = documentRowsOf(path);
             // The save writes what was typed, and no other value of the
-            // record in another form.
-            for (const QString &restated : valuesRestated(beforeTyping, documentRowsOf(path),
-                                                           QString::fromLatin1(saved.toUtf8().toHex())))
-                wrote.append(where + QStringLiteral(" typed and saved restated ") + restated);
-            if (!documentRowsOf(path).join(u'\n').contains(QString::fromLatin1(saved.toUtf8().toHex()))) {
-                typedOver.append(where + QStringLiteral(": the save did not write \"") + saved.right(30) + u'"');
+            // record in another form (a figure's record has the values
+            // worked out from it).
+            if (!figures)
+                for (const QString &restated :
+                     valuesRestated(beforeTyping, afterSave, QString::fromLatin1(saved.toUtf8().toHex())))
+                    wrote.append(where + QStringLiteral(" typed and saved restated ") + restated);
+            QList<TypedCell> cells = cellsTyped(beforeTyping, afterSave, saved, figures);
+            if (cells.isEmpty()) {
+                // A control of no record (a panel's own field), or one
+                // refusing what was typed (a date field given a figure).
+                if (mustWrite)
+                    typedOver.append(where + QStringLiteral(": the save did not write \"") + saved.right(30) + u'"');
+                if (wroteSomething())
+                    saveNow();
                 continue;
             }
-            // The other program marks the text this time (not the numbers,
-            // as every other change does), so that there is a change to meet.
-            clearNext = false;
-            changeElsewhere(where);
-            // A list's follow may make the row again and hand the view
-            // held here to another record: the typing goes on in the
-            // field the keyboard went back to, where the user sees it.
-            if (!typedIn || !typedIn->isEditing())
+            ++typedOverChecked;
+            typedOverIn.insert(placeKind + u'>' + name);
+            // The keyboard in the control, as the save left it.
+            const auto keyboardIn = [] {
                 for (QWidget *at = QApplication::focusWidget(); at; at = at->parentWidget())
-                    if (auto *editing = qobject_cast<platform::TextField *>(at); editing && editing->isEditing()) {
-                        typedIn = editing;
-                        break;
-                    }
+                    if (TextControl typing(at); typing.field || typing.area)
+                        return typing;
+                return TextControl(nullptr);
+            };
+            const TextControl beforeFollow = keyboardIn();
+            if (!beforeFollow.view || beforeFollow.text() != saved) {
+                typedOver.append(where + QStringLiteral(": the save took the keyboard from the typing (\"")
+                                 + beforeFollow.text().left(30) + QStringLiteral("\" has it)"));
+                if (wroteSomething())
+                    saveNow();
+                continue;
+            }
+            const int caret = beforeFollow.caret();
+            // The other program changes the very value typed.
+            for (TypedCell &cell : cells)
+                cell.theirs = figures ? QString(cell.written).replace(u'3', u'7') : cell.written + u'~';
+            QString failure;
+            const quint64 followed = document->followedInPlace();
+            if (!setCellsElsewhere(path, cells, &failure)) {
+                ADD_FAILURE() << where.toStdString() << ": " << failure.toStdString();
+                continue;
+            }
+            ++changes;
+            document->setWatchInterval(1);
+            const bool took = waitFor([&] { return document->followedInPlace() > followed; }, heldOff ? 300 : 3000);
+            document->setWatchInterval(0);
+            settle();
+            heldOff = heldOff || !took;
+            if (!took)
+                heldOffIn.insert(place.name);
+            // The typing stays as it was, in the control the window gave
+            // the keyboard back to (a list's follow may make the row again).
+            const TextControl afterFollow = keyboardIn();
+            if (!afterFollow.view) {
+                typedOver.append(where + QStringLiteral(": the other program's change took the keyboard away"));
+            } else if (afterFollow.text() != saved) {
+                typedOver.append(where + QStringLiteral(": the other program's change replaced the typing under the caret (\"")
+                                 + afterFollow.text().left(30) + QStringLiteral("\" for \"") + saved.right(30)
+                                 + QStringLiteral("\")"));
+            } else if (afterFollow.caret() != caret) {
+                typedOver.append(where + QStringLiteral(": the other program's change moved the caret from %1 to %2")
+                                     .arg(caret)
+                                     .arg(afterFollow.caret()));
+            }
+            if (afterFollow.view)
+                typedIn = afterFollow.view;
             const qsizetype askedBefore = asked.size();
             answer = int(platform::Alert::ThirdButtonReturn);
-            typeAtEnd(QStringLiteral("Z"));
+            if (typedIn) {
+                showAndActivate(typedIn->window());
+                type(secondKey);
+                // The key goes after the typing, whatever the window took.
+                if (const QString now = keyboardIn().text(); now != saved + secondKey)
+                    typedOver.append(where + QStringLiteral(": the next key made \"") + now.left(30)
+                                     + QStringLiteral("\" of the typing \"") + saved.right(30) + u'"');
+            }
             saveHere();
             waitFor([&] { return asked.size() > askedBefore; }, 1000);
             answer = int(platform::Alert::FirstButtonReturn);
             if (asked.size() == askedBefore)
                 typedOver.append(where + QStringLiteral(": typed over the other program's change, the save said nothing"));
-            const QString theirs = QString::fromLatin1((saved + u'~').toUtf8().toHex());
-            if (!documentRowsOf(path).join(u'\n').contains(theirs))
-                typedOver.append(where + QStringLiteral(": the file lost the other program's \"…") + saved.right(30)
-                                 + QStringLiteral("~\""));
+            const QStringList file = documentRowsOf(path);
+            for (const TypedCell &cell : std::as_const(cells))
+                if (const QString held = cellIn(file, cell); held != cell.theirs)
+                    typedOver.append(where + QStringLiteral(": the file holds \"") + held.right(30)
+                                     + QStringLiteral("\" for the other program's \"") + cell.theirs.right(30)
+                                     + QStringLiteral("\" (") + cell.table + u')');
             asked.remove(askedBefore, asked.size() - askedBefore);
             if (wroteSomething())
                 saveNow();
