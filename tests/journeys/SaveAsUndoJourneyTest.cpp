@@ -133,6 +133,34 @@ protected:
         return nullptr;
     }
 
+    // The first invoice with two lines opened in the Invoices screen: its
+    // first two lines, and the second's price.
+    struct TwoLines {
+        platform::ObjectID invoice;
+        platform::ObjectID first;
+        platform::ObjectID second;
+        std::optional<platform::Decimal> secondPrice;
+    };
+    void openInvoiceWithTwoLines(TwoLines &lines)
+    {
+        QVInvoice *invoice = nullptr;
+        for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
+            if (candidate->items().size() >= 2) {
+                invoice = candidate;
+                break;
+            }
+        ASSERT_NE(invoice, nullptr) << "the document has an invoice with two lines";
+        document->groupsController()->selectInvoices();
+        document->invoicesController()->switchToInvoiceInfoView(invoice);
+        wait(300);
+        const QList<QVInvoiceViewItem *> rows = lineRows();
+        ASSERT_GE(rows.size(), 2);
+        lines = {invoice->objectID(), rows.at(0)->item()->objectID(), rows.at(1)->item()->objectID(),
+                 rows.at(1)->item()->price()};
+        ASSERT_TRUE(lines.secondPrice.has_value()) << "the second line has a price";
+        ASSERT_NE(*lines.secondPrice, platform::Decimal::fromString(QStringLiteral("45")));
+    }
+
     // A price typed into a line's row, as the user types it: one step.
     void typePrice(qint64 line, const QString &price)
     {
@@ -196,27 +224,15 @@ platform::Decimal saveAsUndoDecimal(const QString &text)
 
 TEST_F(SaveAsUndoJourney, EachUndoTakesBackOneNamedStepMadeWhileTheCopyWasCheckedOrBefore)
 {
-    QVInvoice *invoice = nullptr;
-    for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
-        if (candidate->items().size() >= 2) {
-            invoice = candidate;
-            break;
-        }
-    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with two lines";
-    document->groupsController()->selectInvoices();
-    document->invoicesController()->switchToInvoiceInfoView(invoice);
-    wait(300);
-    const QList<QVInvoiceViewItem *> rows = lineRows();
-    ASSERT_GE(rows.size(), 2);
-    const platform::ObjectID firstLine = rows.at(0)->item()->objectID();
-    const platform::ObjectID secondLine = rows.at(1)->item()->objectID();
-    const std::optional<platform::Decimal> secondBefore = rows.at(1)->item()->price();
-    ASSERT_TRUE(secondBefore.has_value()) << "the second line has a price";
-    ASSERT_NE(*secondBefore, saveAsUndoDecimal(QStringLiteral("45")));
+    TwoLines lines;
+    ASSERT_NO_FATAL_FAILURE(openInvoiceWithTwoLines(lines));
+    const platform::ObjectID firstLine = lines.first;
+    const platform::ObjectID secondLine = lines.second;
+    const std::optional<platform::Decimal> secondBefore = lines.secondPrice;
     // Another invoice, deleted while the copy is checked.
     platform::ObjectID doomed;
     for (QVInvoice *candidate : document->database()->getInvoices())
-        if (candidate != invoice) {
+        if (candidate->objectID() != lines.invoice) {
             doomed = candidate->objectID();
             break;
         }
@@ -551,22 +567,11 @@ TEST_F(SaveAsUndoJourney, UndoAfterSaveAsOfTheWindowsOwnVersionTakesBackOneNamed
         SCOPED_TRACE(c.name);
         ASSERT_NE(document, nullptr);
         asked.clear();
-        QVInvoice *invoice = nullptr;
-        for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
-            if (candidate->items().size() >= 2) {
-                invoice = candidate;
-                break;
-            }
-        ASSERT_NE(invoice, nullptr) << "the document has an invoice with two lines";
-        document->groupsController()->selectInvoices();
-        document->invoicesController()->switchToInvoiceInfoView(invoice);
-        wait(300);
-        const QList<QVInvoiceViewItem *> rows = lineRows();
-        ASSERT_GE(rows.size(), 2);
-        const qint64 firstLine = rows.at(0)->item()->objectID().key();
-        const qint64 secondLine = rows.at(1)->item()->objectID().key();
-        const std::optional<platform::Decimal> secondBefore = rows.at(1)->item()->price();
-        ASSERT_TRUE(secondBefore.has_value()) << "the second line has a price";
+        TwoLines lines;
+        ASSERT_NO_FATAL_FAILURE(openInvoiceWithTwoLines(lines));
+        const qint64 firstLine = lines.first.key();
+        const qint64 secondLine = lines.second.key();
+        const std::optional<platform::Decimal> secondBefore = lines.secondPrice;
         wait(500);
         const QString original = document->filePath();
         copy = dir.filePath(QLatin1String(c.name) + QStringLiteral(".qvdb"));
