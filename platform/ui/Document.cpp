@@ -1215,6 +1215,10 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     }
 
     bool foundDamage = false;
+    // Save As of the window's version: a copy of the state the context
+    // reads, the changes left out, is the context's to go on over.
+    bool changesLeftOut = false;
+    bool *leaveChangesOut = operation == SaveOperation::SaveAs ? &changesLeftOut : nullptr;
     // Where the file's log ends as the copy is about to be taken, while
     // the context holds the file's state: a copy whose log ends there took
     // no commit of another program's, whatever lands in the file after it.
@@ -1231,7 +1235,8 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         QPointer<Document> self(this);
         const std::shared_ptr<PersistentStore> store = m_store;
         bool copied =
-            ownCopy ? writeCopyAsShown(target, &copying, &lacking) : copyStoreFile(m_store->path(), target, &copying);
+            ownCopy ? writeCopyAsShown(target, &copying, &lacking, leaveChangesOut)
+                    : copyStoreFile(m_store->path(), target, &copying);
         // The window ran while the copy was checked: the document may be
         // gone, or closed.
         if (!self || !m_context)
@@ -1244,7 +1249,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
                                "the window's version.")
                     .arg(displayName()));
             ownCopy = true;
-            copied = writeCopyAsShown(target, &copying, &lacking);
+            copied = writeCopyAsShown(target, &copying, &lacking, leaveChangesOut);
             if (!self || !m_context)
                 return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
         }
@@ -1353,6 +1358,32 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         refreshEditedMark();
         nowAtTheCopy();
         return true;
+    }
+    if (ownCopy && changesLeftOut) {
+        // The copy is the state the context reads, whatever the file now
+        // holds of another program's or refused: the context goes on over
+        // it with its undo steps, and its changes (those made while the
+        // copy was checked too) go in by a save of its own, which nothing
+        // of another program's can meet in a file just made.
+        if (!moveContextToCopy(target, error, false))
+            return false;
+        removeTemporaryFile();
+        const int unsaved = m_changeCount;
+        const bool quiet = m_quietChanges;
+        StoreError saving;
+        const bool saved = writeContents(&saving);
+        updateChangeCount(ChangeType::Cleared);
+        if (saved) {
+            changesWritten();
+        } else {
+            // The changes stay the window's, unsaved, for the next save.
+            m_changeCount = unsaved;
+            m_changesSinceMade = unsaved;
+            m_quietChanges = quiet || (unsaved == 0 && m_context && m_context->hasChanges());
+        }
+        refreshEditedMark();
+        nowAtTheCopy();
+        return saved || StoreError::report(error, saving.code(), saving.message());
     }
     const std::vector<CarriedObject> carried = changesToCarry(changesBefore);
     const bool usersChangesMeanwhile = m_usersChanges != usersChangesBefore;
@@ -1597,8 +1628,10 @@ bool Document::writeReadableCopy(const QString &target, StoreError *error, QStri
     return true;
 }
 
-bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStringList *lacking)
+bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStringList *lacking, bool *changesLeftOut)
 {
+    if (changesLeftOut)
+        *changesLeftOut = false;
     removeStaleCopies(target);
     const CopiesUnderWay::Note underWay(target);
     // The state the windows hold first goes whole into a hidden file of our
@@ -1651,8 +1684,13 @@ bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStrin
         incomplete = copied->incompleteTables;
         m_copyLeftOut = deletedRowsInPlainWords(*copied);
     }
-    if (!placeFinishedCopy(finished, target, incomplete, error))
+    // The state as the context reads it is one the context can go on over,
+    // its unsaved changes and undo steps with it.
+    const bool leaveChangesOut = changesLeftOut && asItIs;
+    if (!placeFinishedCopy(finished, target, incomplete, error, !leaveChangesOut))
         return false;
+    if (changesLeftOut)
+        *changesLeftOut = leaveChangesOut;
     if (lacking)
         *lacking = incomplete;
     return true;
@@ -1666,7 +1704,7 @@ QString Document::storeChangedWhileCopying() const
 }
 
 bool Document::placeFinishedCopy(const QString &finished, const QString &target, const QStringList &incomplete,
-                                 StoreError *error)
+                                 StoreError *error, bool withChanges)
 {
     // Half a copy is no copy of the window: nothing takes the name before
     // the changes are in and the whole passes the full check.
@@ -1676,10 +1714,12 @@ bool Document::placeFinishedCopy(const QString &finished, const QString &target,
     };
     StoreError e;
     m_insertedInCopy.clear();
-    for (const ManagedObject *object : m_context->insertedObjects())
-        m_insertedInCopy.insert({object->entity(), object->objectID().key()});
-    if (!m_context->writeChangesInto(finished, &e, incomplete))
-        return fail(e);
+    if (withChanges) {
+        for (const ManagedObject *object : m_context->insertedObjects())
+            m_insertedInCopy.insert({object->entity(), object->objectID().key()});
+        if (!m_context->writeChangesInto(finished, &e, incomplete))
+            return fail(e);
+    }
     {
         QPointer<Document> self(this);
         const std::shared_ptr<PersistentStore> store = m_store;

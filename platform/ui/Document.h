@@ -562,14 +562,17 @@ private:
     // tables or indexes are not the ones we make (another program altered
     // them) goes into a file of our own making instead, with the objects
     // the windows hold; `lacking` gets the tables of which that copy may
-    // lack rows.
-    bool writeCopyAsShown(const QString &target, StoreError *error, QStringList *lacking);
+    // lack rows. With `changesLeftOut`, a state that goes in as it is
+    // goes in without the changes, for the context to go on over it and
+    // save them there (true then); one of our own making takes them.
+    bool writeCopyAsShown(const QString &target, StoreError *error, QStringList *lacking,
+                          bool *changesLeftOut = nullptr);
     // The copy at the hidden `finished` takes the context's unsaved changes
-    // (and the objects held of the `incomplete` tables it lacks), then,
-    // once it passes the full integrity check, the name `target`; else it
-    // goes, and the error says why.
+    // (unless `withChanges` is false) and the objects held of the
+    // `incomplete` tables it lacks, then, once it passes the full integrity
+    // check, the name `target`; else it goes, and the error says why.
     bool placeFinishedCopy(const QString &finished, const QString &target, const QStringList &incomplete,
-                           StoreError *error);
+                           StoreError *error, bool withChanges = true);
     // The file the document has open, by device and inode, to tell when the
     // name no longer leads to it.
     enum class FileChange { None, Moved, Replaced, Gone };

@@ -133,6 +133,34 @@ protected:
         return nullptr;
     }
 
+    // The first invoice with two lines opened in the Invoices screen: its
+    // first two lines, and the second's price.
+    struct TwoLines {
+        platform::ObjectID invoice;
+        platform::ObjectID first;
+        platform::ObjectID second;
+        std::optional<platform::Decimal> secondPrice;
+    };
+    void openInvoiceWithTwoLines(TwoLines &lines)
+    {
+        QVInvoice *invoice = nullptr;
+        for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
+            if (candidate->items().size() >= 2) {
+                invoice = candidate;
+                break;
+            }
+        ASSERT_NE(invoice, nullptr) << "the document has an invoice with two lines";
+        document->groupsController()->selectInvoices();
+        document->invoicesController()->switchToInvoiceInfoView(invoice);
+        wait(300);
+        const QList<QVInvoiceViewItem *> rows = lineRows();
+        ASSERT_GE(rows.size(), 2);
+        lines = {invoice->objectID(), rows.at(0)->item()->objectID(), rows.at(1)->item()->objectID(),
+                 rows.at(1)->item()->price()};
+        ASSERT_TRUE(lines.secondPrice.has_value()) << "the second line has a price";
+        ASSERT_NE(*lines.secondPrice, platform::Decimal::fromString(QStringLiteral("45")));
+    }
+
     // A price typed into a line's row, as the user types it: one step.
     void typePrice(qint64 line, const QString &price)
     {
@@ -196,27 +224,15 @@ platform::Decimal saveAsUndoDecimal(const QString &text)
 
 TEST_F(SaveAsUndoJourney, EachUndoTakesBackOneNamedStepMadeWhileTheCopyWasCheckedOrBefore)
 {
-    QVInvoice *invoice = nullptr;
-    for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
-        if (candidate->items().size() >= 2) {
-            invoice = candidate;
-            break;
-        }
-    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with two lines";
-    document->groupsController()->selectInvoices();
-    document->invoicesController()->switchToInvoiceInfoView(invoice);
-    wait(300);
-    const QList<QVInvoiceViewItem *> rows = lineRows();
-    ASSERT_GE(rows.size(), 2);
-    const platform::ObjectID firstLine = rows.at(0)->item()->objectID();
-    const platform::ObjectID secondLine = rows.at(1)->item()->objectID();
-    const std::optional<platform::Decimal> secondBefore = rows.at(1)->item()->price();
-    ASSERT_TRUE(secondBefore.has_value()) << "the second line has a price";
-    ASSERT_NE(*secondBefore, saveAsUndoDecimal(QStringLiteral("45")));
+    TwoLines lines;
+    ASSERT_NO_FATAL_FAILURE(openInvoiceWithTwoLines(lines));
+    const platform::ObjectID firstLine = lines.first;
+    const platform::ObjectID secondLine = lines.second;
+    const std::optional<platform::Decimal> secondBefore = lines.secondPrice;
     // Another invoice, deleted while the copy is checked.
     platform::ObjectID doomed;
     for (QVInvoice *candidate : document->database()->getInvoices())
-        if (candidate != invoice) {
+        if (candidate->objectID() != lines.invoice) {
             doomed = candidate->objectID();
             break;
         }
@@ -526,6 +542,102 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsUnderTheUsersKeysSurviveTheNextSave
         EXPECT_EQ(alone(original, others.constData()), once) << "the other program's client and invoice in the original";
         platform::StoreWorkPanel::setWorkGateForTesting({});
         platform::Connection::setCopyCheckGateForTesting({});
+    }
+}
+
+// Another program writes to the file before Save As begins, while the window
+// keeps its own version (the user is typing, or the window's save met that
+// program's change of the same line and the user chose to keep working):
+// Save As writes the window's version, and the document goes on over it
+// with its undo steps, each taken back by its name. After Ctrl+S the copy
+// alone holds the user's values and nothing of the other program's, and
+// the original keeps that program's rows.
+TEST_F(SaveAsUndoJourney, UndoAfterSaveAsOfTheWindowsOwnVersionTakesBackOneNamedStepAtATime)
+{
+    // What the other program commits as the user types the second price:
+    // a client, and also that line's price, the typed one then going in
+    // before Save As or with it.
+    enum class Others { AddClient, SetLineAsTyped, SaveRefused };
+    struct Case {
+        const char *name;
+        Others others;
+    };
+    for (const Case &c : {Case{"Client", Others::AddClient}, Case{"Line", Others::SetLineAsTyped},
+                          Case{"Refused", Others::SaveRefused}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(document, nullptr);
+        asked.clear();
+        TwoLines lines;
+        ASSERT_NO_FATAL_FAILURE(openInvoiceWithTwoLines(lines));
+        const qint64 firstLine = lines.first.key();
+        const qint64 secondLine = lines.second.key();
+        const std::optional<platform::Decimal> secondBefore = lines.secondPrice;
+        wait(500);
+        const QString original = document->filePath();
+        copy = dir.filePath(QLatin1String(c.name) + QStringLiteral(".qvdb"));
+        const QByteArray gate = "Gate " + QByteArray(c.name);
+        const QByteArray addClient = "INSERT INTO Client(z_pk, z_ent, z_opt, company) SELECT max(z_pk) + 1, "
+                                     "(SELECT id FROM zentity WHERE name = 'Client'), 1, '"
+            + gate + "' FROM Client;";
+        auto priceIn = [&](const QString &path, qint64 line) {
+            const QByteArray query = "SELECT price FROM Item WHERE z_pk = " + QByteArray::number(line);
+            return saveAsUndoDecimal(alone(path, query.constData()).value(0));
+        };
+        auto gateIn = [&](const QString &path) {
+            return alone(path, ("SELECT count(*) FROM Client WHERE company = '" + gate + "'").constData()).value(0);
+        };
+        // The line's price in the window.
+        auto priceOf = [&](qint64 line) -> std::optional<platform::Decimal> {
+            QVInvoiceViewItem *row = rowOfLine(line);
+            return row ? row->item()->price() : std::nullopt;
+        };
+
+        typePrice(firstLine, QStringLiteral("123"));
+        // The second price is being typed as the other program commits.
+        QVInvoiceViewItem *row = rowOfLine(secondLine);
+        ASSERT_TRUE(row && row->price() && row->price()->field());
+        click(row->price()->field());
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("45"));
+        const QByteArray setsLine = c.others == Others::AddClient
+            ? QByteArray()
+            : "UPDATE Item SET price = '7' WHERE z_pk = " + QByteArray::number(secondLine) + ";";
+        ASSERT_TRUE(commitTo(original, ("BEGIN; " + setsLine + addClient + " COMMIT;").constData()))
+            << "the other program's commit did not go in";
+        if (c.others == Others::SaveRefused) {
+            // The typed price goes in, and the window's save of it meets the
+            // other program's: the user is told, and keeps working.
+            key(Qt::Key_Return);
+            ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 10000)) << "the clash was not told";
+        }
+        key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(waitFor([&] { return document && document->filePath() == copy; }, 15000))
+            << "Save As did not end on the copy";
+        settle();
+
+        // The copy holds the window's version as Save As ends.
+        EXPECT_FALSE(document->isDocumentEdited()) << "Save As left changes unsaved";
+        EXPECT_EQ(priceIn(copy, firstLine), saveAsUndoDecimal(QStringLiteral("123"))) << "the copy lacks the first price";
+        EXPECT_EQ(priceIn(copy, secondLine), saveAsUndoDecimal(QStringLiteral("45"))) << "the copy lacks the typed price";
+
+        // One named step at a time, by Ctrl+Z.
+        EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Edit Item")) << "the steps from before Save As are gone";
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(waitFor([&] { return priceOf(secondLine) == secondBefore; }, 5000)) << "Ctrl+Z took back nothing";
+        EXPECT_EQ(priceOf(firstLine), saveAsUndoDecimal(QStringLiteral("123"))) << "one Ctrl+Z took back both prices";
+        EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Edit Item")) << "one Ctrl+Z took back more than one step";
+
+        key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "Ctrl+S did not save";
+        EXPECT_EQ(priceIn(copy, firstLine), saveAsUndoDecimal(QStringLiteral("123")));
+        EXPECT_EQ(priceIn(copy, secondLine), *secondBefore);
+        EXPECT_EQ(gateIn(copy), QStringLiteral("0")) << "the window's version took the other program's client";
+        EXPECT_EQ(gateIn(original), QStringLiteral("1")) << "the other program's client in the original";
+        if (c.others != Others::AddClient) {
+            EXPECT_EQ(priceIn(original, secondLine), saveAsUndoDecimal(QStringLiteral("7")))
+                << "the other program's price in the original was overwritten";
+        }
+        EXPECT_EQ(asked.size(), c.others == Others::SaveRefused ? 1 : 0) << asked.join(u'\n').toStdString();
     }
 }
 

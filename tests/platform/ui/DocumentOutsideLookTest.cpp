@@ -277,7 +277,12 @@ TEST_F(DocumentOutsideLookTest, ALookTakenBeforeSaveAsLooksAgainAtTheNewFile)
     ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), Document::SaveOperation::SaveAs, &error))
         << error.message().toStdString();
     ASSERT_EQ(inSqliteShell(copy, LookInsert.arg(QStringLiteral("Dora"))), QString());
-    lookSettleFor(50);
+    // The window's watch of the new file takes the commit.
+    document->setWatchInterval(50);
+    QElapsedTimer waited;
+    waited.start();
+    while (lookShown(document) != QStringLiteral("Ada,Bo,Dora") && waited.elapsed() < 5000)
+        lookSettleFor(20);
     EXPECT_EQ(lookShown(document), QStringLiteral("Ada,Bo,Dora"));
     EXPECT_EQ(lookNamesIn(copy), QStringLiteral("Ada,Bo,Dora"));
     EXPECT_EQ(lookNamesIn(path), QStringLiteral("Ada,Bo,Cleo"));

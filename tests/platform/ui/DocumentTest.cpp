@@ -2163,17 +2163,20 @@ TEST_F(DocumentTest, ACopysCheckLeavesTheWindowAnsweringAndRunsOnce)
 // What the window changes while Save As takes and checks the copy (a key,
 // a timer's tick) stays in the document, which moves to the copy: it shows
 // edited, and the next save writes the change into the copy's file alone.
-// So whichever way the copy is made.
+// So whichever way the copy is made; a copy of the window's version, which
+// the document goes on over with its undo steps, takes the change with the
+// others at once.
 TEST_F(DocumentTest, AChangeMadeWhileTheCopyIsCheckedStaysForTheNextSave)
 {
     const struct {
         const char *how;
         const char *theirs;
         bool damaged;
+        bool takenAtOnce = false;
     } cases[] = {
         {"a copy of the file", nullptr, false},
         {"a copy of the window's version of a file another program changed", "UPDATE Client SET name = 'Ada (theirs)'",
-         false},
+         false, true},
         {"a copy of what still reads of a damaged file", nullptr, true},
     };
     Alert::setResponderForTesting([](const Alert &) { return int(Alert::FirstButtonReturn); });
@@ -2274,7 +2277,7 @@ TEST_F(DocumentTest, AChangeMadeWhileTheCopyIsCheckedStaysForTheNextSave)
         EXPECT_FALSE(shown.contains(QStringLiteral("Dee")));
         EXPECT_EQ(shown.count(QStringLiteral("Cy")), 1);
         EXPECT_EQ(shown.count(QStringLiteral("Dot")), 1) << "what was typed meanwhile";
-        EXPECT_TRUE(document->isDocumentEdited()) << "the change made meanwhile counts as saved";
+        EXPECT_EQ(document->isDocumentEdited(), !c.takenAtOnce) << "the change made meanwhile counts as saved, or not";
         ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
         EXPECT_FALSE(document->isDocumentEdited());
         // The copy's file alone, as a backup program copying it would find it.
