@@ -1432,7 +1432,7 @@ TEST_F(FollowInPlaceJourney, KeysTypedWhileTheFileIsReadAgainLandInOrderAndSaveW
 // list, whichever way the user had come to the project.
 namespace {
 
-enum class ProjectPageFrom { GridTile, TableRow, SidebarRow };
+enum class ProjectPageFrom { GridTile, GridReturn, TableRow, SidebarRow };
 
 struct ProjectPage {
     const char *name;
@@ -1475,6 +1475,17 @@ protected:
                     tile = candidate;
             ASSERT_NE(tile, nullptr) << "the grid shows the project";
             doubleClick(tile);
+            return;
+        }
+        case ProjectPageFrom::GridReturn: {
+            ASSERT_NE(showProjects(false), nullptr);
+            QVProjectGridViewItem *tile = nullptr;
+            for (QVProjectGridViewItem *candidate : viewsOf<QVProjectGridViewItem>(window))
+                if (candidate->project() == project)
+                    tile = candidate;
+            ASSERT_NE(tile, nullptr) << "the grid shows the project";
+            click(tile);
+            key(Qt::Key_Return);
             return;
         }
         case ProjectPageFrom::TableRow: {
@@ -1565,8 +1576,70 @@ TEST_P(FollowedRenameJourney, AProjectRenamedElsewhereKeepsItsPageAndTheTypingOn
 
 INSTANTIATE_TEST_SUITE_P(Ways, FollowedRenameJourney,
                          ::testing::Values(ProjectPage{"GridTile", ProjectPageFrom::GridTile},
+                                           ProjectPage{"GridReturn", ProjectPageFrom::GridReturn},
                                            ProjectPage{"TableRow", ProjectPageFrom::TableRow},
                                            ProjectPage{"SidebarRow", ProjectPageFrom::SidebarRow}),
                          [](const ::testing::TestParamInfo<ProjectPage> &info) { return std::string(info.param.name); });
+
+
+// A project made by the Project menu's New Project, its name being typed,
+// while another program changes another project: the window stays on the
+// new project's page, with the typing in its name field. Before, a page
+// the controller showed without remembering it was left for the list.
+TEST_F(FollowInPlaceJourney, ANewProjectsPageStaysWithItsTypingThroughAFollowedChange)
+{
+    document->setWatchInterval(0);
+    QList<QVProject *> before = document->database()->getProjects();
+    ASSERT_FALSE(before.isEmpty()) << "the sample has a project";
+    const qint64 other = before.constFirst()->objectID().key();
+    showAndActivate(window);
+    document->groupsController()->selectProjects();
+    QMenu *menu = openMenuBarMenu(window, QStringLiteral("Project"));
+    ASSERT_NE(menu, nullptr) << "the menu bar has the Project menu";
+    QAction *newProject = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text().remove(QLatin1Char('&')) == QStringLiteral("New Project"))
+            newProject = action;
+    ASSERT_NE(newProject, nullptr);
+    click(menu, menu->actionGeometry(newProject).center());
+    QVProjectsController *projects = document->projectsController();
+    ASSERT_TRUE(waitFor([&] { return projects->isInProjectInfoView() && projects->infoProject()
+                                     && !before.contains(projects->infoProject()); }))
+        << "New Project shows the new project's page";
+    QVProject *made = projects->infoProject();
+    const auto nameField = [&]() -> QLineEdit * {
+        QVProjectInfoTopView *top = projects->topView();
+        return top && top->projectNameField() ? top->projectNameField()->field()->findChild<QLineEdit *>() : nullptr;
+    };
+    QPointer<QLineEdit> typing = nameField();
+    ASSERT_TRUE(typing && waitFor([&] { return QApplication::focusWidget() == typing.data(); }))
+        << "the new project's name does not hold the keyboard";
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Out"));
+    ASSERT_EQ(typing->text(), QStringLiteral("Out"));
+    // Saved under the user's hands, the typing goes on in the field: the
+    // window takes other programs' commits again.
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "the save did not end";
+    ASSERT_EQ(QApplication::focusWidget(), typing.data());
+
+    const quint64 followed = document->followedInPlace();
+    ASSERT_TRUE(commitElsewhere(document->filePath(),
+                                "UPDATE Project SET name = 'Renamed elsewhere', z_opt = z_opt + 1 WHERE z_pk = "
+                                    + QByteArray::number(other)));
+    document->setWatchInterval(1);
+    const bool tookIt = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
+    document->setWatchInterval(0);
+    settle();
+    ASSERT_TRUE(tookIt) << "the commit was not followed";
+
+    EXPECT_TRUE(projects->isInProjectInfoView()) << "the window left the new project's page";
+    EXPECT_EQ(projects->infoProject(), made) << "the page shows another project";
+    typing = nameField();
+    ASSERT_NE(typing, nullptr) << "the page has no name field";
+    EXPECT_EQ(QApplication::focusWidget(), typing.data()) << "the keyboard left the new project's name";
+    EXPECT_EQ(typing->text(), QStringLiteral("Out")) << "the typing was lost";
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
 
 } // namespace
