@@ -1643,3 +1643,99 @@ TEST_F(FollowInPlaceJourney, ANewProjectsPageStaysWithItsTypingThroughAFollowedC
 }
 
 } // namespace
+
+// The lists whose rows are editors (the catalogue, a project's lines, an
+// invoice's lines), walked by Tab from a field of the first row past its
+// last control: the row the keyboard goes into is selected, and it alone
+// draws its fields as fields. Before, the keyboard went on into the next
+// row while the row left stayed selected, drawing its fields though nobody
+// edited it.
+TEST_F(FollowInPlaceJourney, TabPastARowsLastControlTakesTheSelectionAndTheFieldsWithIt)
+{
+    QVInvoice *invoice = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoices())
+        if (!invoice && candidate->items().size() >= 2)
+            invoice = candidate;
+    QVProject *project = nullptr;
+    for (QVProject *candidate : document->database()->getProjects()) {
+        qsizetype open = 0;
+        for (QVItem *item : candidate->items())
+            open += item->invoice() ? 0 : 1;
+        if (!project && open >= 2 && candidate->status().value_or(0) != QVProjectStatusClosed)
+            project = candidate;
+    }
+    ASSERT_TRUE(invoice && project) << "the sample has an invoice and an open project of two lines";
+    document->setWatchInterval(0);
+    // The editable rows shown, from the top.
+    const auto rowsShown = [this]() {
+        QList<QWidget *> rows;
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item())
+                rows.append(row);
+        for (QVEditableRowItem *row : viewsOf<QVEditableRowItem>(window)) {
+            auto *line = qobject_cast<QVProjectViewItem *>(row);
+            if (row->rowObject() && !(line && line->item() && line->item()->invoice()))
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) {
+            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
+        });
+        return rows;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> show;
+    } lists[] = {
+        {"the catalogue", [&] { document->groupsController()->selectInventory(); }},
+        {"a project's lines",
+         [&] {
+             document->groupsController()->selectProjects();
+             document->projectsController()->switchToProjectInfoView(project);
+         }},
+        {"an invoice's lines",
+         [&] {
+             document->groupsController()->selectInvoices();
+             document->invoicesController()->switchToInvoiceInfoView(invoice);
+         }},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.name);
+        list.show();
+        showAndActivate(window);
+        ASSERT_TRUE(waitFor([&] { return rowsShown().size() >= 2; })) << "the list shows fewer than 2 rows";
+        const QPointer<QWidget> first = rowsShown().constFirst();
+        QVTextField *name = nullptr;
+        for (QVTextField *field : first->findChildren<QVTextField *>())
+            if (!name && field->isVisible() && field->width() > 60)
+                name = field;
+        ASSERT_NE(name, nullptr);
+        click(name, QPoint(8, name->height() / 2));
+        // The mouse away from the rows: only the keyboard picks them.
+        QTest::mouseMove(handleOf(window), QPoint(1, 1));
+        ASSERT_TRUE(waitFor([&] { return first && first->isAncestorOf(QApplication::focusWidget()); }))
+            << "the first row's field does not hold the keyboard";
+        for (int tabs = 0; tabs < 20 && first && first->isAncestorOf(QApplication::focusWidget()); ++tabs)
+            key(Qt::Key_Tab);
+        settle();
+
+        QWidget *focus = QApplication::focusWidget();
+        QString keyboard;
+        QStringList drawingFields;
+        const QList<QWidget *> rows = rowsShown();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (focus && (rows.at(i) == focus || rows.at(i)->isAncestorOf(focus)))
+                keyboard = QString::number(i);
+            for (QVTextField *field : rows.at(i)->findChildren<QVTextField *>())
+                if (field->isVisible() && field->showBorder()) {
+                    drawingFields.append(QString::number(i));
+                    break;
+                }
+        }
+        EXPECT_EQ(keyboard, QStringLiteral("1")) << "Tab past the first row did not go into the second";
+        EXPECT_EQ(drawingFields, keyboard.isEmpty() ? QStringList() : QStringList{keyboard})
+            << "rows drawing their fields as fields (of " << rows.size() << "; the keyboard is in row "
+            << keyboard.toStdString() << ")";
+        // Away from the list before the next one shows.
+        key(Qt::Key_Escape);
+    }
+}
