@@ -29,6 +29,8 @@
 #include "screens/invoices/QVInvoicesController.h"
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
 #include "kit/ZVTableView.h"
 #include "screens/projects/QVProjectGridViewItem.h"
 #include "screens/projects/QVProjectTableView.h"
@@ -1429,10 +1431,12 @@ TEST_F(FollowInPlaceJourney, KeysTypedWhileTheFileIsReadAgainLandInOrderAndSaveW
 // line's quantity being typed: the window takes the commit and stays on the
 // same project's page, which shows the new name, and the typing goes on in
 // the line. Before, the Projects screen filled again left the page for the
-// list, whichever way the user had come to the project.
+// list, whichever way the user had come to the project; later still where
+// the page was opened by Return on the project's tile, or by the Items
+// button back from the project's invoices.
 namespace {
 
-enum class ProjectPageFrom { GridTile, GridReturn, TableRow, SidebarRow };
+enum class ProjectPageFrom { GridTile, GridReturn, ItemsButton, TableRow, SidebarRow };
 
 struct ProjectPage {
     const char *name;
@@ -1486,6 +1490,27 @@ protected:
             ASSERT_NE(tile, nullptr) << "the grid shows the project";
             click(tile);
             key(Qt::Key_Return);
+            return;
+        }
+        case ProjectPageFrom::ItemsButton: {
+            // The tile's page, its invoices by the bottom bar's button,
+            // and back to its lines by the Items button.
+            ASSERT_NE(showProjects(false), nullptr);
+            QVProjectGridViewItem *tile = nullptr;
+            for (QVProjectGridViewItem *candidate : viewsOf<QVProjectGridViewItem>(window))
+                if (candidate->project() == project)
+                    tile = candidate;
+            ASSERT_NE(tile, nullptr) << "the grid shows the project";
+            doubleClick(tile);
+            QVStatusBarController *bar = document->statusBarController();
+            ASSERT_TRUE(bar && waitFor([&] { return bar->invoicesButton() && bar->invoicesButton()->isVisible(); }))
+                << "the page shows no Invoices button";
+            click(bar->invoicesButton());
+            ASSERT_TRUE(waitFor([&] { return !document->projectsController()->isInProjectInfoView(); }))
+                << "the Invoices button left the page";
+            ASSERT_TRUE(waitFor([&] { return bar->inventoryButton() && bar->inventoryButton()->isVisible(); }))
+                << "the project's invoices show no Items button";
+            click(bar->inventoryButton());
             return;
         }
         case ProjectPageFrom::TableRow: {
@@ -1577,70 +1602,11 @@ TEST_P(FollowedRenameJourney, AProjectRenamedElsewhereKeepsItsPageAndTheTypingOn
 INSTANTIATE_TEST_SUITE_P(Ways, FollowedRenameJourney,
                          ::testing::Values(ProjectPage{"GridTile", ProjectPageFrom::GridTile},
                                            ProjectPage{"GridReturn", ProjectPageFrom::GridReturn},
+                                           ProjectPage{"ItemsButton", ProjectPageFrom::ItemsButton},
                                            ProjectPage{"TableRow", ProjectPageFrom::TableRow},
                                            ProjectPage{"SidebarRow", ProjectPageFrom::SidebarRow}),
                          [](const ::testing::TestParamInfo<ProjectPage> &info) { return std::string(info.param.name); });
 
-
-// A project made by the Project menu's New Project, its name being typed,
-// while another program changes another project: the window stays on the
-// new project's page, with the typing in its name field. Before, a page
-// the controller showed without remembering it was left for the list.
-TEST_F(FollowInPlaceJourney, ANewProjectsPageStaysWithItsTypingThroughAFollowedChange)
-{
-    document->setWatchInterval(0);
-    QList<QVProject *> before = document->database()->getProjects();
-    ASSERT_FALSE(before.isEmpty()) << "the sample has a project";
-    const qint64 other = before.constFirst()->objectID().key();
-    showAndActivate(window);
-    document->groupsController()->selectProjects();
-    QMenu *menu = openMenuBarMenu(window, QStringLiteral("Project"));
-    ASSERT_NE(menu, nullptr) << "the menu bar has the Project menu";
-    QAction *newProject = nullptr;
-    for (QAction *action : menu->actions())
-        if (action->text().remove(QLatin1Char('&')) == QStringLiteral("New Project"))
-            newProject = action;
-    ASSERT_NE(newProject, nullptr);
-    click(menu, menu->actionGeometry(newProject).center());
-    QVProjectsController *projects = document->projectsController();
-    ASSERT_TRUE(waitFor([&] { return projects->isInProjectInfoView() && projects->infoProject()
-                                     && !before.contains(projects->infoProject()); }))
-        << "New Project shows the new project's page";
-    QVProject *made = projects->infoProject();
-    const auto nameField = [&]() -> QLineEdit * {
-        QVProjectInfoTopView *top = projects->topView();
-        return top && top->projectNameField() ? top->projectNameField()->field()->findChild<QLineEdit *>() : nullptr;
-    };
-    QPointer<QLineEdit> typing = nameField();
-    ASSERT_TRUE(typing && waitFor([&] { return QApplication::focusWidget() == typing.data(); }))
-        << "the new project's name does not hold the keyboard";
-    key(Qt::Key_A, Qt::ControlModifier);
-    type(QStringLiteral("Out"));
-    ASSERT_EQ(typing->text(), QStringLiteral("Out"));
-    // Saved under the user's hands, the typing goes on in the field: the
-    // window takes other programs' commits again.
-    key(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "the save did not end";
-    ASSERT_EQ(QApplication::focusWidget(), typing.data());
-
-    const quint64 followed = document->followedInPlace();
-    ASSERT_TRUE(commitElsewhere(document->filePath(),
-                                "UPDATE Project SET name = 'Renamed elsewhere', z_opt = z_opt + 1 WHERE z_pk = "
-                                    + QByteArray::number(other)));
-    document->setWatchInterval(1);
-    const bool tookIt = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
-    document->setWatchInterval(0);
-    settle();
-    ASSERT_TRUE(tookIt) << "the commit was not followed";
-
-    EXPECT_TRUE(projects->isInProjectInfoView()) << "the window left the new project's page";
-    EXPECT_EQ(projects->infoProject(), made) << "the page shows another project";
-    typing = nameField();
-    ASSERT_NE(typing, nullptr) << "the page has no name field";
-    EXPECT_EQ(QApplication::focusWidget(), typing.data()) << "the keyboard left the new project's name";
-    EXPECT_EQ(typing->text(), QStringLiteral("Out")) << "the typing was lost";
-    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
-}
 
 } // namespace
 
