@@ -153,6 +153,43 @@ protected:
         });
         return qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
     }
+    // The rows of the lists shown whose editors the user can open (an
+    // invoice's lines, the catalogue's entries, a project's lines not
+    // invoiced), from the top, as the user reads them.
+    QList<QWidget *> editableRowsShown() const
+    {
+        QList<QWidget *> rows;
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item())
+                rows.append(row);
+        for (QVEditableRowItem *row : viewsOf<QVEditableRowItem>(window)) {
+            auto *line = qobject_cast<QVProjectViewItem *>(row);
+            if (row->rowObject() && !(line && line->item() && line->item()->invoice()))
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) {
+            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
+        });
+        return rows;
+    }
+    // Of rows, the place of the one holding the keyboard (none: empty) and
+    // the places of those drawing their fields as fields.
+    static std::pair<QString, QStringList> keyboardAndFieldRows(const QList<QWidget *> &rows)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QString keyboard;
+        QStringList drawing;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (focus && (rows.at(i) == focus || rows.at(i)->isAncestorOf(focus)))
+                keyboard = QString::number(i);
+            for (QVTextField *field : rows.at(i)->findChildren<QVTextField *>())
+                if (field->isVisible() && field->showBorder()) {
+                    drawing.append(QString::number(i));
+                    break;
+                }
+        }
+        return {keyboard, drawing};
+    }
     static bool commitElsewhere(const QString &path, const QByteArray &sql)
     {
         sqlite3 *db = nullptr;
@@ -184,21 +221,6 @@ TEST_F(FollowInPlaceJourney, AfterAFollowedChangeOfSeveralRowsOnlyTheRowBeingEdi
     ASSERT_TRUE(invoice && invoice->items().size() >= 2);
     document->setWatchInterval(0);
     const QString path = document->filePath();
-    // The rows of the list shown, and the text fields of each.
-    const auto rowsShown = [this]() {
-        QList<QWidget *> rows;
-        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
-            if (row->isVisible() && row->item())
-                rows.append(row);
-        for (QVInventoryViewItem *row : viewsOf<QVInventoryViewItem>(window))
-            if (row->isVisible() && !row->showsNothing() && !row->showsPlaceholder())
-                rows.append(row);
-        // From the top, as the user reads them.
-        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) {
-            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
-        });
-        return rows;
-    };
     const struct {
         const char *name;
         std::function<void()> show;
@@ -217,8 +239,8 @@ TEST_F(FollowInPlaceJourney, AfterAFollowedChangeOfSeveralRowsOnlyTheRowBeingEdi
         SCOPED_TRACE(list.name);
         list.show();
         showAndActivate(window);
-        ASSERT_TRUE(waitFor([&] { return rowsShown().size() >= 2; }, 3000)) << "the list shows fewer than 2 rows";
-        QPointer<QWidget> edited = rowsShown().constFirst();
+        ASSERT_TRUE(waitFor([&] { return editableRowsShown().size() >= 2; }, 3000)) << "the list shows fewer than 2 rows";
+        QPointer<QWidget> edited = editableRowsShown().constFirst();
         QVTextField *name = nullptr;
         for (QVTextField *field : edited->findChildren<QVTextField *>())
             if (!name && field->isVisible() && field->width() > 60)
@@ -242,19 +264,8 @@ TEST_F(FollowInPlaceJourney, AfterAFollowedChangeOfSeveralRowsOnlyTheRowBeingEdi
         settle();
 
         // The row holding the keyboard, and the rows drawing fields.
-        QWidget *focus = QApplication::focusWidget();
-        QString editing;
-        QStringList drawingFields;
-        const QList<QWidget *> rows = rowsShown();
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (focus && rows.at(i)->isAncestorOf(focus))
-                editing = QString::number(i);
-            for (QVTextField *field : rows.at(i)->findChildren<QVTextField *>())
-                if (field->isVisible() && field->showBorder()) {
-                    drawingFields.append(QString::number(i));
-                    break;
-                }
-        }
+        const QList<QWidget *> rows = editableRowsShown();
+        const auto [editing, drawingFields] = keyboardAndFieldRows(rows);
         EXPECT_FALSE(editing.isEmpty()) << "no row holds the keyboard after the follow";
         EXPECT_EQ(drawingFields, editing.isEmpty() ? QStringList() : QStringList{editing})
             << "rows drawing their fields as fields after the follow (of " << rows.size()
@@ -1471,37 +1482,25 @@ protected:
     {
         QVGroupsController *groups = document->groupsController();
         switch (GetParam().from) {
-        case ProjectPageFrom::GridTile: {
-            ASSERT_NE(showProjects(false), nullptr);
-            QVProjectGridViewItem *tile = nullptr;
-            for (QVProjectGridViewItem *candidate : viewsOf<QVProjectGridViewItem>(window))
-                if (candidate->project() == project)
-                    tile = candidate;
-            ASSERT_NE(tile, nullptr) << "the grid shows the project";
-            doubleClick(tile);
-            return;
-        }
-        case ProjectPageFrom::GridReturn: {
-            ASSERT_NE(showProjects(false), nullptr);
-            QVProjectGridViewItem *tile = nullptr;
-            for (QVProjectGridViewItem *candidate : viewsOf<QVProjectGridViewItem>(window))
-                if (candidate->project() == project)
-                    tile = candidate;
-            ASSERT_NE(tile, nullptr) << "the grid shows the project";
-            click(tile);
-            key(Qt::Key_Return);
-            return;
-        }
+        case ProjectPageFrom::GridTile:
+        case ProjectPageFrom::GridReturn:
         case ProjectPageFrom::ItemsButton: {
-            // The tile's page, its invoices by the bottom bar's button,
-            // and back to its lines by the Items button.
             ASSERT_NE(showProjects(false), nullptr);
             QVProjectGridViewItem *tile = nullptr;
             for (QVProjectGridViewItem *candidate : viewsOf<QVProjectGridViewItem>(window))
                 if (candidate->project() == project)
                     tile = candidate;
             ASSERT_NE(tile, nullptr) << "the grid shows the project";
+            if (GetParam().from == ProjectPageFrom::GridReturn) {
+                click(tile);
+                key(Qt::Key_Return);
+                return;
+            }
             doubleClick(tile);
+            if (GetParam().from == ProjectPageFrom::GridTile)
+                return;
+            // Its invoices by the bottom bar's button, and back to its
+            // lines by the Items button.
             QVStatusBarController *bar = document->statusBarController();
             ASSERT_TRUE(bar && waitFor([&] { return bar->invoicesButton() && bar->invoicesButton()->isVisible(); }))
                 << "the page shows no Invoices button";
@@ -1632,22 +1631,6 @@ TEST_F(FollowInPlaceJourney, TabPastARowsLastControlTakesTheSelectionAndTheField
     }
     ASSERT_TRUE(invoice && project) << "the sample has an invoice and an open project of two lines";
     document->setWatchInterval(0);
-    // The editable rows shown, from the top.
-    const auto rowsShown = [this]() {
-        QList<QWidget *> rows;
-        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
-            if (row->item())
-                rows.append(row);
-        for (QVEditableRowItem *row : viewsOf<QVEditableRowItem>(window)) {
-            auto *line = qobject_cast<QVProjectViewItem *>(row);
-            if (row->rowObject() && !(line && line->item() && line->item()->invoice()))
-                rows.append(row);
-        }
-        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) {
-            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
-        });
-        return rows;
-    };
     const struct {
         const char *name;
         std::function<void()> show;
@@ -1668,8 +1651,8 @@ TEST_F(FollowInPlaceJourney, TabPastARowsLastControlTakesTheSelectionAndTheField
         SCOPED_TRACE(list.name);
         list.show();
         showAndActivate(window);
-        ASSERT_TRUE(waitFor([&] { return rowsShown().size() >= 2; })) << "the list shows fewer than 2 rows";
-        const QPointer<QWidget> first = rowsShown().constFirst();
+        ASSERT_TRUE(waitFor([&] { return editableRowsShown().size() >= 2; })) << "the list shows fewer than 2 rows";
+        const QPointer<QWidget> first = editableRowsShown().constFirst();
         QVTextField *name = nullptr;
         for (QVTextField *field : first->findChildren<QVTextField *>())
             if (!name && field->isVisible() && field->width() > 60)
@@ -1684,19 +1667,8 @@ TEST_F(FollowInPlaceJourney, TabPastARowsLastControlTakesTheSelectionAndTheField
             key(Qt::Key_Tab);
         settle();
 
-        QWidget *focus = QApplication::focusWidget();
-        QString keyboard;
-        QStringList drawingFields;
-        const QList<QWidget *> rows = rowsShown();
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (focus && (rows.at(i) == focus || rows.at(i)->isAncestorOf(focus)))
-                keyboard = QString::number(i);
-            for (QVTextField *field : rows.at(i)->findChildren<QVTextField *>())
-                if (field->isVisible() && field->showBorder()) {
-                    drawingFields.append(QString::number(i));
-                    break;
-                }
-        }
+        const QList<QWidget *> rows = editableRowsShown();
+        const auto [keyboard, drawingFields] = keyboardAndFieldRows(rows);
         EXPECT_EQ(keyboard, QStringLiteral("1")) << "Tab past the first row did not go into the second";
         EXPECT_EQ(drawingFields, keyboard.isEmpty() ? QStringList() : QStringList{keyboard})
             << "rows drawing their fields as fields (of " << rows.size() << "; the keyboard is in row "
