@@ -1,5 +1,7 @@
 #include "kit/QVTableView.h"
 
+#include <QApplication>
+
 #include <QMimeData>
 #include <algorithm>
 
@@ -36,6 +38,30 @@ QVTableView::QVTableView(const QRectF &frame) : ZVTableView(frame)
 {
     m_additionalWidth = 0;
     m_arrowRightInset = 0;
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, &QVTableView::keyboardMoved);
+}
+
+void QVTableView::keyboardMoved(QWidget *old, QWidget *now)
+{
+    // Only a move of the keyboard within the windows (Tab, a click, a
+    // field given it back): a window becoming active again finds its
+    // selection as it left it.
+    if (!old || !now || !isAncestorOf(now))
+        return;
+    int entered = -1;
+    enumerateAvailableRowViews([&](int row, const std::vector<View *> &views) {
+        auto *rowView = views.empty() ? nullptr : qobject_cast<QVTableRowView *>(views.front());
+        if (rowView && (rowView == now || rowView->isAncestorOf(now)))
+            entered = row;
+    });
+    // The row the keyboard went into is the one being edited, as a click
+    // into it makes it: it alone draws its fields (Tab past a row's last
+    // button into the next row, say, leaves the row before it).
+    if (entered < 0 || entered >= m_displayItems.size() || isRowSelected(entered)
+        || !tableViewShouldSelectRow(this, entered))
+        return;
+    selectRowIndexes({entered}, false);
 }
 
 QVTableView::~QVTableView() = default;

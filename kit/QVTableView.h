@@ -134,6 +134,8 @@ public:
 
 private:
     void addRowClicked(QObject *sender);
+    // Selects the row the keyboard moved into.
+    void keyboardMoved(QWidget *old, QWidget *now);
     void wireHeader();
     bool isInVersionsBrowsing() const;
     std::set<int> rowsOfItems(const QVariantList &items) const;

@@ -652,6 +652,11 @@ void QVProjectsController::switchToProjectInfoView(QVProject *project)
     }
     if (!project)
         return;
+    // The page shown is the project the screen stands on, whichever way it
+    // was opened (a tile's Return, the Items button back from its invoices):
+    // the screen filled again after another program's change comes back to
+    // it rather than to the list.
+    m_project = project;
     if (bar) {
         QVStatusBarSearchButton *search = bar->searchButton();
         if (search && selectedTab() != infoTab())

@@ -29,6 +29,8 @@
 #include "screens/invoices/QVInvoicesController.h"
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
 #include "kit/ZVTableView.h"
 #include "screens/projects/QVProjectGridViewItem.h"
 #include "screens/projects/QVProjectTableView.h"
@@ -151,6 +153,43 @@ protected:
         });
         return qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
     }
+    // The rows of the lists shown whose editors the user can open (an
+    // invoice's lines, the catalogue's entries, a project's lines not
+    // invoiced), from the top, as the user reads them.
+    QList<QWidget *> editableRowsShown() const
+    {
+        QList<QWidget *> rows;
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item())
+                rows.append(row);
+        for (QVEditableRowItem *row : viewsOf<QVEditableRowItem>(window)) {
+            auto *line = qobject_cast<QVProjectViewItem *>(row);
+            if (row->rowObject() && !(line && line->item() && line->item()->invoice()))
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) {
+            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
+        });
+        return rows;
+    }
+    // Of rows, the place of the one holding the keyboard (none: empty) and
+    // the places of those drawing their fields as fields.
+    static std::pair<QString, QStringList> keyboardAndFieldRows(const QList<QWidget *> &rows)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QString keyboard;
+        QStringList drawing;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (focus && (rows.at(i) == focus || rows.at(i)->isAncestorOf(focus)))
+                keyboard = QString::number(i);
+            for (QVTextField *field : rows.at(i)->findChildren<QVTextField *>())
+                if (field->isVisible() && field->showBorder()) {
+                    drawing.append(QString::number(i));
+                    break;
+                }
+        }
+        return {keyboard, drawing};
+    }
     static bool commitElsewhere(const QString &path, const QByteArray &sql)
     {
         sqlite3 *db = nullptr;
@@ -182,21 +221,6 @@ TEST_F(FollowInPlaceJourney, AfterAFollowedChangeOfSeveralRowsOnlyTheRowBeingEdi
     ASSERT_TRUE(invoice && invoice->items().size() >= 2);
     document->setWatchInterval(0);
     const QString path = document->filePath();
-    // The rows of the list shown, and the text fields of each.
-    const auto rowsShown = [this]() {
-        QList<QWidget *> rows;
-        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
-            if (row->isVisible() && row->item())
-                rows.append(row);
-        for (QVInventoryViewItem *row : viewsOf<QVInventoryViewItem>(window))
-            if (row->isVisible() && !row->showsNothing() && !row->showsPlaceholder())
-                rows.append(row);
-        // From the top, as the user reads them.
-        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) {
-            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
-        });
-        return rows;
-    };
     const struct {
         const char *name;
         std::function<void()> show;
@@ -215,8 +239,8 @@ TEST_F(FollowInPlaceJourney, AfterAFollowedChangeOfSeveralRowsOnlyTheRowBeingEdi
         SCOPED_TRACE(list.name);
         list.show();
         showAndActivate(window);
-        ASSERT_TRUE(waitFor([&] { return rowsShown().size() >= 2; }, 3000)) << "the list shows fewer than 2 rows";
-        QPointer<QWidget> edited = rowsShown().constFirst();
+        ASSERT_TRUE(waitFor([&] { return editableRowsShown().size() >= 2; }, 3000)) << "the list shows fewer than 2 rows";
+        QPointer<QWidget> edited = editableRowsShown().constFirst();
         QVTextField *name = nullptr;
         for (QVTextField *field : edited->findChildren<QVTextField *>())
             if (!name && field->isVisible() && field->width() > 60)
@@ -240,19 +264,8 @@ TEST_F(FollowInPlaceJourney, AfterAFollowedChangeOfSeveralRowsOnlyTheRowBeingEdi
         settle();
 
         // The row holding the keyboard, and the rows drawing fields.
-        QWidget *focus = QApplication::focusWidget();
-        QString editing;
-        QStringList drawingFields;
-        const QList<QWidget *> rows = rowsShown();
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (focus && rows.at(i)->isAncestorOf(focus))
-                editing = QString::number(i);
-            for (QVTextField *field : rows.at(i)->findChildren<QVTextField *>())
-                if (field->isVisible() && field->showBorder()) {
-                    drawingFields.append(QString::number(i));
-                    break;
-                }
-        }
+        const QList<QWidget *> rows = editableRowsShown();
+        const auto [editing, drawingFields] = keyboardAndFieldRows(rows);
         EXPECT_FALSE(editing.isEmpty()) << "no row holds the keyboard after the follow";
         EXPECT_EQ(drawingFields, editing.isEmpty() ? QStringList() : QStringList{editing})
             << "rows drawing their fields as fields after the follow (of " << rows.size()
@@ -1429,10 +1442,12 @@ TEST_F(FollowInPlaceJourney, KeysTypedWhileTheFileIsReadAgainLandInOrderAndSaveW
 // line's quantity being typed: the window takes the commit and stays on the
 // same project's page, which shows the new name, and the typing goes on in
 // the line. Before, the Projects screen filled again left the page for the
-// list, whichever way the user had come to the project.
+// list, whichever way the user had come to the project; later still where
+// the page was opened by Return on the project's tile, or by the Items
+// button back from the project's invoices.
 namespace {
 
-enum class ProjectPageFrom { GridTile, TableRow, SidebarRow };
+enum class ProjectPageFrom { GridTile, GridReturn, ItemsButton, TableRow, SidebarRow };
 
 struct ProjectPage {
     const char *name;
@@ -1467,14 +1482,34 @@ protected:
     {
         QVGroupsController *groups = document->groupsController();
         switch (GetParam().from) {
-        case ProjectPageFrom::GridTile: {
+        case ProjectPageFrom::GridTile:
+        case ProjectPageFrom::GridReturn:
+        case ProjectPageFrom::ItemsButton: {
             ASSERT_NE(showProjects(false), nullptr);
             QVProjectGridViewItem *tile = nullptr;
             for (QVProjectGridViewItem *candidate : viewsOf<QVProjectGridViewItem>(window))
                 if (candidate->project() == project)
                     tile = candidate;
             ASSERT_NE(tile, nullptr) << "the grid shows the project";
+            if (GetParam().from == ProjectPageFrom::GridReturn) {
+                click(tile);
+                key(Qt::Key_Return);
+                return;
+            }
             doubleClick(tile);
+            if (GetParam().from == ProjectPageFrom::GridTile)
+                return;
+            // Its invoices by the bottom bar's button, and back to its
+            // lines by the Items button.
+            QVStatusBarController *bar = document->statusBarController();
+            ASSERT_TRUE(bar && waitFor([&] { return bar->invoicesButton() && bar->invoicesButton()->isVisible(); }))
+                << "the page shows no Invoices button";
+            click(bar->invoicesButton());
+            ASSERT_TRUE(waitFor([&] { return !document->projectsController()->isInProjectInfoView(); }))
+                << "the Invoices button left the page";
+            ASSERT_TRUE(waitFor([&] { return bar->inventoryButton() && bar->inventoryButton()->isVisible(); }))
+                << "the project's invoices show no Items button";
+            click(bar->inventoryButton());
             return;
         }
         case ProjectPageFrom::TableRow: {
@@ -1565,8 +1600,80 @@ TEST_P(FollowedRenameJourney, AProjectRenamedElsewhereKeepsItsPageAndTheTypingOn
 
 INSTANTIATE_TEST_SUITE_P(Ways, FollowedRenameJourney,
                          ::testing::Values(ProjectPage{"GridTile", ProjectPageFrom::GridTile},
+                                           ProjectPage{"GridReturn", ProjectPageFrom::GridReturn},
+                                           ProjectPage{"ItemsButton", ProjectPageFrom::ItemsButton},
                                            ProjectPage{"TableRow", ProjectPageFrom::TableRow},
                                            ProjectPage{"SidebarRow", ProjectPageFrom::SidebarRow}),
                          [](const ::testing::TestParamInfo<ProjectPage> &info) { return std::string(info.param.name); });
 
+
 } // namespace
+
+// The lists whose rows are editors (the catalogue, a project's lines, an
+// invoice's lines), walked by Tab from a field of the first row past its
+// last control: the row the keyboard goes into is selected, and it alone
+// draws its fields as fields. Before, the keyboard went on into the next
+// row while the row left stayed selected, drawing its fields though nobody
+// edited it.
+TEST_F(FollowInPlaceJourney, TabPastARowsLastControlTakesTheSelectionAndTheFieldsWithIt)
+{
+    QVInvoice *invoice = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoices())
+        if (!invoice && candidate->items().size() >= 2)
+            invoice = candidate;
+    QVProject *project = nullptr;
+    for (QVProject *candidate : document->database()->getProjects()) {
+        qsizetype open = 0;
+        for (QVItem *item : candidate->items())
+            open += item->invoice() ? 0 : 1;
+        if (!project && open >= 2 && candidate->status().value_or(0) != QVProjectStatusClosed)
+            project = candidate;
+    }
+    ASSERT_TRUE(invoice && project) << "the sample has an invoice and an open project of two lines";
+    document->setWatchInterval(0);
+    const struct {
+        const char *name;
+        std::function<void()> show;
+    } lists[] = {
+        {"the catalogue", [&] { document->groupsController()->selectInventory(); }},
+        {"a project's lines",
+         [&] {
+             document->groupsController()->selectProjects();
+             document->projectsController()->switchToProjectInfoView(project);
+         }},
+        {"an invoice's lines",
+         [&] {
+             document->groupsController()->selectInvoices();
+             document->invoicesController()->switchToInvoiceInfoView(invoice);
+         }},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.name);
+        list.show();
+        showAndActivate(window);
+        ASSERT_TRUE(waitFor([&] { return editableRowsShown().size() >= 2; })) << "the list shows fewer than 2 rows";
+        const QPointer<QWidget> first = editableRowsShown().constFirst();
+        QVTextField *name = nullptr;
+        for (QVTextField *field : first->findChildren<QVTextField *>())
+            if (!name && field->isVisible() && field->width() > 60)
+                name = field;
+        ASSERT_NE(name, nullptr);
+        click(name, QPoint(8, name->height() / 2));
+        // The mouse away from the rows: only the keyboard picks them.
+        QTest::mouseMove(handleOf(window), QPoint(1, 1));
+        ASSERT_TRUE(waitFor([&] { return first && first->isAncestorOf(QApplication::focusWidget()); }))
+            << "the first row's field does not hold the keyboard";
+        for (int tabs = 0; tabs < 20 && first && first->isAncestorOf(QApplication::focusWidget()); ++tabs)
+            key(Qt::Key_Tab);
+        settle();
+
+        const QList<QWidget *> rows = editableRowsShown();
+        const auto [keyboard, drawingFields] = keyboardAndFieldRows(rows);
+        EXPECT_EQ(keyboard, QStringLiteral("1")) << "Tab past the first row did not go into the second";
+        EXPECT_EQ(drawingFields, keyboard.isEmpty() ? QStringList() : QStringList{keyboard})
+            << "rows drawing their fields as fields (of " << rows.size() << "; the keyboard is in row "
+            << keyboard.toStdString() << ")";
+        // Away from the list before the next one shows.
+        key(Qt::Key_Escape);
+    }
+}
