@@ -992,6 +992,15 @@ void QVPreferencesController::takeFollowedValues(QVDocument *document)
         followMyInfo();
         return;
     }
+    if (currentTabIdentifier() == GeneralPane) {
+        // The number being typed keeps its typing (the field holds it and
+        // its typing then meets the change at the save); left alone, the
+        // field shows the file's.
+        if (QVPreferences *prefs = settings())
+            m_invoiceStartNumber->setStringValue(
+                ZVFunctions::isEmptyString(prefs->nextInvoiceNumber()) ? QString() : prefs->nextInvoiceNumber());
+        return;
+    }
     if (currentTabIdentifier() != TaxesPane)
         return;
     QVDatabase *db = database();
@@ -1395,6 +1404,24 @@ void QVPreferencesController::fillGeneralPane()
     setOn(m_addClientAsCompany, prefs->newClientAsCompany().value_or(false));
 }
 
+void QVPreferencesController::saveInvoiceStartNumber()
+{
+    QVPreferences *prefs = settings();
+    if (!prefs)
+        return;
+    UndoOff undoOff(database());
+    // Written at every keystroke, the number is what the user typed: the
+    // save checks it against the file like any typed value, and typing kept
+    // over another program's change of it is typed over that change.
+    platform::TypedValues typed(prefs, true);
+    const bool over = m_invoiceStartNumber->typedOverChange();
+    if (over)
+        platform::Context::beginTypedOverChange();
+    prefs->setNextInvoiceNumber(m_invoiceStartNumber->stringValue());
+    if (over)
+        platform::Context::endTypedOverChange();
+}
+
 void QVPreferencesController::saveGeneralShowPreferences()
 {
     QVPreferences *prefs = settings();
@@ -1402,7 +1429,6 @@ void QVPreferencesController::saveGeneralShowPreferences()
         return;
     {
         UndoOff undoOff(database());
-        prefs->setNextInvoiceNumber(m_invoiceStartNumber->stringValue());
         prefs->setShowInvoices(isOn(m_generalShow[0]));
         prefs->setShowRecurring(isOn(m_generalShow[1]));
         prefs->setShowInventory(isOn(m_generalShow[2]));
@@ -1788,7 +1814,7 @@ void QVPreferencesController::controlTextDidChange(platform::TextField *field)
         return;
     }
     if (field == m_invoiceStartNumber) {
-        saveGeneralShowPreferences();
+        saveInvoiceStartNumber();
         return;
     }
     if (m_myInfoPane && field->superview() == m_myInfoPane && !m_fillingMyInfo) {

@@ -144,6 +144,8 @@ public:
     FHCheckboxButton *addClientAsCompanyButton() const { return m_addClientAsCompany; }
     platform::TextField *idleDetectionNote() const { return m_idleDetectionNote; }
     void saveGeneralShowPreferences();
+    // The next invoice number as the user types it.
+    void saveInvoiceStartNumber();
 
     // ---- Calendar ---------------------------------------------------------
     // Recurring invoices keep an event in one calendar of the calendar store

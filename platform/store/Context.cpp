@@ -3216,8 +3216,12 @@ bool Context::checkChangesAgainstFile(Connection &writer, StoreError *error)
             // even though the objects hold it now.
             const QVariant file = row->columnValue(column + 3, attributes[i]->attributeType());
             const bool over = typedOver && typedOver->contains(int(i));
+            // A value the program works out gives way to nobody, but one
+            // the user typed in it (a counter set by hand) is the user's:
+            // it meets another program's change like any typed value.
+            const bool typed = over || (restated && restated->contains(int(i)));
             if ((over || !same(file, then)) && !same(file, now)
-                && !WorkedOutAttributes::contains(o->m_entity->name(), attributes[i]->name()))
+                && (typed || !WorkedOutAttributes::contains(o->m_entity->name(), attributes[i]->name())))
                 return clash(o, "has a value changed both here and elsewhere");
         }
         const auto &relationships = o->m_entity->allRelationships();

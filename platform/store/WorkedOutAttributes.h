@@ -10,7 +10,9 @@ namespace platform {
 // Context::setHoldsFileState) writes its value of one over another program's
 // change of it since the state was read, instead of refusing the save.
 // Another copy of this program working out the same value from what its own
-// user did meets no refusal over it; what either user typed stays.
+// user did meets no refusal over it; what either user typed stays: a value
+// the user typed in such an attribute (Context::beginTypedValues) meets
+// another program's change of it as any typed value does.
 class WorkedOutAttributes {
 public:
     // Named by the entity whose objects are saved and the attribute's name;
