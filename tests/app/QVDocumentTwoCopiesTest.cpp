@@ -16,6 +16,7 @@
 #include "model/QVPreferences.h"
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
+#include "platform/store/TypedValues.h"
 #include "platform/ui/Alert.h"
 #include "templates/FHTemplateClasses.h"
 
@@ -384,6 +385,46 @@ TEST_F(DocumentTwoCopies, AViewSettingChosenDifferentlyNeverRefusesASaveOfRealWo
             << "the copy that saved first does not show the file's choice";
     }
     EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+}
+
+// The counter the program moves on gives way to nobody, but one the user
+// types over another copy's counter, taken by the window meanwhile, is the
+// user's: that save is refused and the file keeps the other copy's counter
+// until the user decides.
+TEST_F(DocumentTwoCopies, ACounterTypedOverAnotherCopysIsRefusedWhereOneWorkedOutGoesIn)
+{
+    struct Case {
+        const char *name;
+        bool typedOver;
+    };
+    for (const Case &each : {Case{"typed over", true}, Case{"worked out", false}}) {
+        SCOPED_TRACE(each.name);
+        openBoth(QStringLiteral("counter %1.qvdb").arg(QString::fromLatin1(each.name)), 3, QStringLiteral("INV-0098"));
+        if (HasFatalFailure())
+            return;
+        second->preferences()->setNextInvoiceNumber(QStringLiteral("INV-0200"));
+        platform::StoreError error;
+        ASSERT_TRUE(second->save(&error)) << error.message().toStdString();
+        ASSERT_TRUE(bothSettled());
+        ASSERT_EQ(first->preferences()->nextInvoiceNumber(), QStringLiteral("INV-0200"));
+        {
+            platform::TypedValues typed(first->preferences(), each.typedOver);
+            if (each.typedOver)
+                platform::Context::beginTypedOverChange();
+            first->preferences()->setNextInvoiceNumber(QStringLiteral("INV-0300"));
+            if (each.typedOver)
+                platform::Context::endTypedOverChange();
+        }
+        const bool saved = first->save(&error);
+        EXPECT_EQ(saved, !each.typedOver) << error.message().toStdString();
+        EXPECT_EQ(counterInFile(), QString::fromLatin1(each.typedOver ? "INV-0200" : "INV-0300"))
+            << "the file does not hold the counter it should";
+        EXPECT_EQ(first->preferences()->nextInvoiceNumber(), QStringLiteral("INV-0300")) << "the typing was lost";
+        first->managedObjectContext()->rollback();
+        otherController->closeAllDocuments();
+        controller->closeAllDocuments();
+        settle();
+    }
 }
 
 // A save right after another writer's commit looks in the file for the
