@@ -593,17 +593,22 @@ void QVInvoiceInfoTotalView::dataChanged(QObject *sender)
     // and leaves no step to undo, so one Ctrl+Z takes back the value typed.
     // Typed, the value is the user's even as the invoice holds it: the save
     // meets another program's change of it.
+    // The second tax tells its end as itself, not as its inner field, and
+    // only the user's pick or the rate ending its field (an end the user did
+    // not type in sets nothing, see TextField::endSession).
+    const bool taxSent = m_tax2 && (sender == m_tax2 || sender == m_tax2->field());
     auto *typedField = qobject_cast<ZVTextField *>(sender);
-    const bool typed = typedField && typedField->endedWithTyping();
+    const bool typed = taxSent || (typedField && typedField->endedWithTyping());
     if (m_item && !isAnEdit(sender)) {
         // Typed as shown: the value held is what the user typed, as it is
         // held (read back from its rounded text it would drift).
         if (typed) {
             platform::TypedValues typedValues(m_item, true);
-            if (m_tax2 && sender == m_tax2->field())
+            if (taxSent) {
                 m_item->setTaxes(m_item->taxes());
-            else
+            } else {
                 m_item->setDiscount(m_item->discount());
+            }
         }
         reloadAllExcept(sender);
         return;

@@ -7,6 +7,7 @@
 #include "tests/journeys/MenuJourneyFixture.h"
 
 #include "controls/QVQuantityField.h"
+#include "controls/QVTaxField.h"
 #include "controls/QVTextField.h"
 #include "kit/ZVTextField.h"
 #include "model/QVContextDatabase.h"
@@ -747,6 +748,7 @@ enum class Retyped {
     InventoryName,
     InvoiceNumber,
     InvoiceOrder,
+    InvoiceSecondTax,
     InvoiceDiscount,
     InvoiceNotes,
     ProjectName,
@@ -878,6 +880,7 @@ protected:
         case Retyped::InvoiceNumber:
         case Retyped::InvoiceOrder:
         case Retyped::InvoiceDiscount:
+        case Retyped::InvoiceSecondTax:
         case Retyped::InvoiceNotes: {
             QVItem *line = nullptr;
             QVInvoice *invoice = invoiceWithMaterial(database, &line);
@@ -909,6 +912,17 @@ protected:
                 editor->elsewhere = "UPDATE Invoice SET discount = '0.05', z_opt = z_opt + 1" + where;
                 editor->elsewhereValue = QStringLiteral("0.05");
                 editor->before = "UPDATE Invoice SET discount = '0.07', z_opt = z_opt + 1" + where;
+                editor->beforeShown = QStringLiteral("7%");
+            } else if (kind == Retyped::InvoiceSecondTax) {
+                // The second tax tells its end as itself, not as its field.
+                editor->field = [invoices] {
+                    QVInvoiceView *page = invoices->infoView();
+                    return page && page->totalView() ? lineEditOf(page->totalView()->tax2()->field()) : nullptr;
+                };
+                editor->select = "SELECT taxes FROM Invoice" + where;
+                editor->elsewhere = "UPDATE Invoice SET taxes = '0.05', z_opt = z_opt + 1" + where;
+                editor->elsewhereValue = QStringLiteral("0.05");
+                editor->before = "UPDATE Invoice SET taxes = '0.07', z_opt = z_opt + 1" + where;
                 editor->beforeShown = QStringLiteral("7%");
             } else {
                 editor->field = [invoices]() -> QWidget * {
@@ -1185,6 +1199,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RetypedRate{"FollowedLineRate", Retyped::LineRate, "1234", "12345", true},
                       RetypedRate{"FollowedLineQuantity", Retyped::LineQuantity, "7", "73", true},
                       RetypedRate{"FollowedInvoiceDiscount", Retyped::InvoiceDiscount, "4", "45", true},
+                      RetypedRate{"InvoiceSecondTax", Retyped::InvoiceSecondTax, "12", "12"},
+                      RetypedRate{"FollowedInvoiceSecondTax", Retyped::InvoiceSecondTax, "4", "45", true},
                       RetypedRate{"FollowedTaxRate", Retyped::TaxRate, "2", "25", true},
                       RetypedRate{"FollowedClientPhone", Retyped::ClientPhone, "777", "7775", true},
                       RetypedRate{"FollowedMyInfoEmail", Retyped::MyInfoEmail, "me@x.or", "me@x.org", true},
