@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <QTimer>
 
 #include <functional>
@@ -335,6 +336,58 @@ QList<TypedCell> cellsTyped(const QStringList &before, const QStringList &after,
         }
     }
     return found;
+}
+
+// An invoice's totals are worked out by the window from its lines, its
+// discount and its taxes, and written again wherever the file's differ: an
+// amount typed as a total (the discount in cash) sets the value it is worked
+// out from. Where every typed cell is such a total, the other program
+// changes, in step, what the typing set beside it in the same row (the
+// discount itself, 3 parts becoming 7) rather than a total of the window's.
+QList<TypedCell> valuesBehindWorkedOutTotals(sqlite3 *db, const QStringList &before, const QStringList &after,
+                                             const QList<TypedCell> &cells)
+{
+    static const QSet<QString> totals = {QStringLiteral("subTotal"),      QStringLiteral("itemTaxes"),
+                                         QStringLiteral("totalDiscount"), QStringLiteral("totalTax2"),
+                                         QStringLiteral("total"),         QStringLiteral("totalTaxes")};
+    const auto columnName = [db](const QString &table, int column) {
+        QString name;
+        sqlite3_stmt *statement = nullptr;
+        const QByteArray utf8 = table.toUtf8();
+        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1) WHERE cid = ?2", -1, &statement, nullptr)
+                == SQLITE_OK
+            && sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_bind_int(statement, 2, column) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return name;
+    };
+    if (cells.isEmpty()
+        || !std::all_of(cells.cbegin(), cells.cend(), [&](const TypedCell &cell) {
+               return cell.table == QStringLiteral("Invoice") && totals.contains(columnName(cell.table, cell.column));
+           }))
+        return cells;
+    QList<TypedCell> behind;
+    const TypedCell &total = cells.constFirst();
+    const QString start = total.table + u'|' + QString::fromLatin1(QByteArray::number(total.key).toHex()) + u'|';
+    const auto rowIn = [&start](const QStringList &rows) {
+        for (const QString &row : rows)
+            if (row.startsWith(start))
+                return row.split(u'|');
+        return QStringList();
+    };
+    const QStringList was = rowIn(before);
+    const QStringList now = rowIn(after);
+    for (qsizetype i = 5; i < now.size() && i < was.size(); ++i) {
+        if (now.at(i) == was.at(i) || totals.contains(columnName(total.table, int(i - 1))))
+            continue;
+        bool number = false;
+        const QString text = cellText(now.at(i));
+        const double value = text.toDouble(&number);
+        if (number && value != 0)
+            behind.append({total.table, total.key, int(i - 1), text, QString::number(value * 7 / 3, 'g', 15)});
+    }
+    return behind.isEmpty() ? cells : behind;
 }
 
 // The text of a typed value's place in the rows of a file.
@@ -1381,6 +1434,12 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                      valuesRestated(beforeTyping, afterSave, QString::fromLatin1(saved.toUtf8().toHex())))
                     wrote.append(where + QStringLiteral(" typed and saved restated ") + restated);
             QList<TypedCell> cells = cellsTyped(beforeTyping, afterSave, saved, figures);
+            if (figures) {
+                sqlite3 *db = nullptr;
+                if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+                    cells = valuesBehindWorkedOutTotals(db, beforeTyping, afterSave, cells);
+                sqlite3_close(db);
+            }
             if (cells.isEmpty()) {
                 // A control of no record (a panel's own field), or one
                 // refusing what was typed (a date field given a figure).
@@ -1410,7 +1469,8 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
             const int caret = beforeFollow.caret();
             // The other program changes the very value typed.
             for (TypedCell &cell : cells)
-                cell.theirs = figures ? QString(cell.written).replace(u'3', u'7') : cell.written + u'~';
+                if (cell.theirs.isEmpty())
+                    cell.theirs = figures ? QString(cell.written).replace(u'3', u'7') : cell.written + u'~';
             QString failure;
             const quint64 followed = document->followedInPlace();
             if (!setCellsElsewhere(path, cells, &failure)) {
