@@ -64,7 +64,13 @@ void QVTableView::keyboardMoved(QWidget *old, QWidget *now)
     selectRowIndexes({entered}, false);
 }
 
-QVTableView::~QVTableView() = default;
+QVTableView::~QVTableView()
+{
+    // The bases' destruction moves the keyboard out of the rows, and the
+    // application would tell a list that is no longer one.
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        disconnect(app, &QApplication::focusChanged, this, &QVTableView::keyboardMoved);
+}
 
 void QVTableView::awakeFromNib()
 {
