@@ -9,6 +9,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "platform/foundation/Locale.h"
 
 // A test program whose tests need more of the offscreen platform than its
@@ -39,7 +40,7 @@ int main(int argc, char **argv)
         }
     }
     if (qEnvironmentVariableIsEmpty("BILLWRIGHT_RESOURCES"))
-        qputenv("BILLWRIGHT_RESOURCES", BILLWRIGHT_TEST_RESOURCES);
+        qputenv("BILLWRIGHT_RESOURCES", QFile::encodeName(testsupport::sourceResourcesFolder()));
     platform::Locale::setCurrent(QStringLiteral("en_US"));
     QByteArray zone = qgetenv("TZ");
     if (zone.startsWith(':'))

@@ -6,6 +6,11 @@
 
 namespace testsupport {
 
+// The resource folder of the source tree the tests were built from. It lives in
+// one generated file rather than in a definition on every test's command line,
+// so that a build in another clone of the tree reuses the compiler cache.
+QString sourceResourcesFolder();
+
 // Puts the process into the given locale for the lifetime of the guard and
 // back into the previous one afterwards.
 class LocaleGuard {

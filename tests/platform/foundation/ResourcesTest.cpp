@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "platform/foundation/Resources.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ TEST_F(ResourcesTest, FoldersInSearchOrder)
     ASSERT_GE(folders.size(), 3);
     EXPECT_EQ(folders.at(0), first());
     EXPECT_EQ(folders.at(1), second());
-    EXPECT_TRUE(folders.contains(QDir(QStringLiteral(BILLWRIGHT_TEST_RESOURCES)).canonicalPath()));
+    EXPECT_TRUE(folders.contains(QDir(testsupport::sourceResourcesFolder()).canonicalPath()));
     EXPECT_EQ(QStringList(folders).removeDuplicates(), 0);
 }
 
@@ -103,7 +104,7 @@ TEST_F(ResourcesTest, AnInstalledCopyFindsItsResourcesBesideItsFolder)
     EXPECT_EQ(Resources::installedFolderFor(bin), installed);
 
     // Not installed (a build run in place): the build's and the source tree's.
-    EXPECT_TRUE(Resources::foldersForExecutableIn(bin).contains(QDir(QStringLiteral(BILLWRIGHT_TEST_RESOURCES)).canonicalPath()));
+    EXPECT_TRUE(Resources::foldersForExecutableIn(bin).contains(QDir(testsupport::sourceResourcesFolder()).canonicalPath()));
 
     // Installed: only what was installed, whatever build tree is around.
     ASSERT_TRUE(QDir().mkpath(installed));

@@ -167,7 +167,7 @@ QMap<QString, QString> literalKeysInCode()
 {
     static const QRegularExpression lookup(
         QStringLiteral(R"re(localized\(\s*QStringLiteral\(\s*"((?:[^"\\]|\\.)*)"\s*\))re"));
-    const QDir root(QStringLiteral(BILLWRIGHT_TEST_RESOURCES "/.."));
+    const QDir root(testsupport::sourceResourcesFolder() + QStringLiteral("/.."));
     QMap<QString, QString> keys; // key -> the file that uses it
     for (const char *folder : {"app", "platform", "kit", "model", "templates", "controls", "screens", "preferences", "lib"}) {
         QDirIterator files(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
