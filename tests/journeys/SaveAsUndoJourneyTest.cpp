@@ -506,6 +506,13 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsUnderTheUsersKeysSurviveTheNextSave
             }
             ++step;
         });
+        // The window's idle look would take the other program's rows the
+        // copy holds, and with them the steps, as soon as the machine lets
+        // it: it waits until the steps are looked at.
+        const int watch = document->watchInterval();
+        if (c.copyTakesThem)
+            document->setWatchInterval(0);
+        const quint64 followedBefore = document->followedInPlace();
         ASSERT_TRUE(saveAsWhile(meanwhile)) << "Save As did not end on the copy";
         ASSERT_TRUE(otherWrote) << "the other program's commit did not go in";
         ASSERT_EQ(step, 2) << "the changes were not made while the copy was checked";
@@ -526,6 +533,10 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsUnderTheUsersKeysSurviveTheNextSave
             key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
             wait(100);
             EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Create Invoice")) << "Redo did not make the invoice again";
+        } else {
+            document->setWatchInterval(watch);
+            EXPECT_TRUE(waitFor([&] { return document->followedInPlace() > followedBefore; }, 5000))
+                << "the window never took the other program's rows the copy holds";
         }
 
         key(Qt::Key_S, Qt::ControlModifier);
