@@ -115,6 +115,21 @@ protected:
         std::lock_guard lock(m_gateLock);
         return m_checksHeld;
     }
+    // The window's idle look takes the rows of another program's that a
+    // copy holds, and the undo steps with them, as soon as the machine lets
+    // it: held off while the steps are looked at.
+    void holdIdleLook()
+    {
+        m_watch = document->watchInterval();
+        m_followedBefore = document->followedInPlace();
+        document->setWatchInterval(0);
+    }
+    // The idle look let go again: true once it took those rows.
+    bool idleLookTakesTheRows()
+    {
+        document->setWatchInterval(m_watch);
+        return waitFor([&] { return document->followedInPlace() > m_followedBefore; }, 5000);
+    }
 
     // The rows of the open invoice that show a line.
     QList<QVInvoiceViewItem *> lineRows()
@@ -215,6 +230,8 @@ private:
     std::condition_variable m_gateOpened;
     bool m_gateOpen = false;
     int m_checksHeld = 0;
+    int m_watch = platform::Document::WatchMilliseconds;
+    quint64 m_followedBefore = 0;
 };
 
 platform::Decimal saveAsUndoDecimal(const QString &text)
@@ -363,6 +380,7 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
     wait(500);
     const QString original = document->filePath();
     holdChecks();
+    holdIdleLook();
     int step = 0;
     bool otherWrote = false;
     // The number the window proposes for its new invoice, which the other
@@ -421,6 +439,7 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
     // taken).
     EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Create Invoice"))
         << "the steps made while the copy was checked are not undone one by one";
+    EXPECT_TRUE(idleLookTakesTheRows()) << "the window never took the other program's rows the copy holds";
 
     key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "Ctrl+S did not save";
@@ -506,13 +525,8 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsUnderTheUsersKeysSurviveTheNextSave
             }
             ++step;
         });
-        // The window's idle look would take the other program's rows the
-        // copy holds, and with them the steps, as soon as the machine lets
-        // it: it waits until the steps are looked at.
-        const int watch = document->watchInterval();
         if (c.copyTakesThem)
-            document->setWatchInterval(0);
-        const quint64 followedBefore = document->followedInPlace();
+            holdIdleLook();
         ASSERT_TRUE(saveAsWhile(meanwhile)) << "Save As did not end on the copy";
         ASSERT_TRUE(otherWrote) << "the other program's commit did not go in";
         ASSERT_EQ(step, 2) << "the changes were not made while the copy was checked";
@@ -534,9 +548,7 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsUnderTheUsersKeysSurviveTheNextSave
             wait(100);
             EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Create Invoice")) << "Redo did not make the invoice again";
         } else {
-            document->setWatchInterval(watch);
-            EXPECT_TRUE(waitFor([&] { return document->followedInPlace() > followedBefore; }, 5000))
-                << "the window never took the other program's rows the copy holds";
+            EXPECT_TRUE(idleLookTakesTheRows()) << "the window never took the other program's rows the copy holds";
         }
 
         key(Qt::Key_S, Qt::ControlModifier);
