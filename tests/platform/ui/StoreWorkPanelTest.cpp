@@ -170,37 +170,41 @@ TEST(StoreWorkPanelTest, CancelWinsOverAnAnswerThatComesAfterIt)
     window.makeKeyWindow();
     field->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    bool cancelled = false;
+    bool escaped = false;
+    bool answerThere = false;
     int askedAfterCancel = 0;
     QTimer typing;
     typing.setInterval(10);
     QObject::connect(&typing, &QTimer::timeout, [&] {
-        QProgressDialog *panel = panelUnderWay();
-        if (cancelled || !panel || !panel->isVisible())
+        // The wait's own panel, the one that holds the keyboard.
+        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (escaped || !panel || !panel->isVisible())
             return;
-        // Runs after the wait's own answer to Cancel: a loop of another
-        // wait's, until the wait asked again or a second is up.
-        QObject::connect(panel, &QProgressDialog::canceled, panel, [&askedAfterCancel] {
+        // Runs after the wait's own answer to Cancel: the answer is there
+        // from now on, and a loop of another wait's runs until the wait
+        // asked again or a second is up.
+        QObject::connect(panel, &QProgressDialog::canceled, panel, [&] {
+            answerThere = true;
             QElapsedTimer inner;
             inner.start();
             while (askedAfterCancel == 0 && inner.elapsed() < 1000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         });
-        cancelled = true;
+        escaped = true;
         QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
     });
     typing.start();
-    // The answer is there from the moment the user cancelled.
     const bool result = StoreWorkPanel::waitFor(
         QStringLiteral("Waiting…"),
         [&] {
-            if (cancelled)
+            if (answerThere)
                 ++askedAfterCancel;
-            return cancelled;
+            return answerThere;
         },
         10000);
     typing.stop();
-    ASSERT_TRUE(cancelled) << "the panel never showed";
+    ASSERT_TRUE(escaped) << "the panel never showed";
+    ASSERT_TRUE(answerThere) << "Escape did not cancel the wait";
     EXPECT_FALSE(result) << "an answer that came after Cancel won over it (asked " << askedAfterCancel
                          << " times after Cancel)";
 }
