@@ -281,13 +281,19 @@ bool StoreWorkPanel::waitFor(const QString &label, const std::function<bool()> &
             loop.quit();
         }
     });
-    QObject::connect(panel.get(), &QProgressDialog::canceled, &loop, [&] {
+    const auto cancel = [&] {
         if (answered)
             return;
         cancelled = true;
         retry.stop();
         loop.quit();
-    });
+    };
+    QObject::connect(panel.get(), &QProgressDialog::canceled, &loop, cancel);
+    // Escape reaches the panel itself where its Cancel button's shortcut
+    // does not (the panel not yet the active window): the panel puts itself
+    // away, and the wait is given up as by Cancel, never left running
+    // behind no panel.
+    QObject::connect(panel.get(), &QDialog::rejected, &loop, cancel);
     panel.get()->setValue(0);
     retry.start();
     loop.exec();

@@ -183,13 +183,19 @@ TEST(StoreWorkPanelTest, CancelWinsOverAnAnswerThatComesAfterIt)
         // Runs after the wait's own answer to Cancel: the answer is there
         // from now on, and a loop of another wait's runs until the wait
         // asked again or a second is up.
-        QObject::connect(panel, &QProgressDialog::canceled, panel, [&] {
+        const auto afterCancel = [&] {
+            if (answerThere)
+                return;
             answerThere = true;
             QElapsedTimer inner;
             inner.start();
             while (askedAfterCancel == 0 && inner.elapsed() < 1000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        });
+        };
+        // By its Cancel button's shortcut, or by the panel itself where
+        // that shortcut does not reach it.
+        QObject::connect(panel, &QProgressDialog::canceled, panel, afterCancel);
+        QObject::connect(panel, &QDialog::rejected, panel, afterCancel);
         escaped = true;
         QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
     });
