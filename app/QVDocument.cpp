@@ -793,7 +793,9 @@ void QVDocument::disableDocumentStuff()
         m_templateEditorController->templates().setManagedObjectContext(nullptr);
     stopServiceTimers();
     observeCalendars(false);
-    QVTimersPool::sharedInstance()->deleteTimersFromContext(managedObjectContext());
+    // Running timers are the user's, not the state's: the change of context
+    // (setManagedObjectContext, which every re-read and revert passes) takes
+    // them out of the old objects and has them count on in the new ones.
 }
 
 QString QVDocument::willPresentError(const QString &error)

@@ -573,6 +573,9 @@ struct RepairRowCounts {
     qint64 own = 0;
     qint64 others = 0;
     qint64 foreign = 0;
+    // Of another table's, as a leaf the file had freed holds them: deleted
+    // or moved rows, which their table lacks nothing for.
+    qint64 othersFreed = 0;
 };
 
 // Copies the rows of `t` that read. A scan stops at the first page that
@@ -669,6 +672,7 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
             entity == 0 && copied != t.rowsOfFreedCopies.cend() && is(*copied)) {
             const auto owner = strays.owners.constFind(stored);
             (*freedLeftOut)[!t.onlyEntity && owner != strays.owners.cend() ? *owner : tableIndex].insert(key);
+            ++counts->othersFreed;
             return true;
         }
         if (entity == 0) {
@@ -1335,6 +1339,17 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             if (!run.step())
                 return fail(StoreError::Cancelled, cancelled);
         }
+        // A root that is a leaf holding the very bytes of a freed one is
+        // the tree shrunk to it (its own rows, left alone by the walk), or
+        // another table's freed leaf written over it: the rows of that one,
+        // of another table's entity, were deleted or moved, as on a copy
+        // below the root, and their table lacks nothing for them.
+        if (t.root && std::find(misplacedLeaves[i].begin(), misplacedLeaves[i].end(), t.root)
+                          == misplacedLeaves[i].end()) {
+            const QByteArray bytes = pageReader.page(t.root);
+            if (StorePages::isTableLeafWithRows(bytes, t.root == 1) && pageReader.isCopyOfFreedLeaf(bytes, t.root))
+                repairRowsOnPage(bytes, t.root == 1, &t.rowsOfFreedCopies);
+        }
         if (t.misplacedRows.isEmpty())
             continue;
         // A row a leaf in its place holds as it is (the same leaf listed
@@ -1472,7 +1487,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             // and with it whatever rows it held: none, where its key counter
             // says it never handed one out. Beside rows of its own, a page
             // of none of ours took the place of one of its leaves.
-            if (counts.own == 0 && counts.others + counts.foreign > 0) {
+            if (counts.own == 0 && counts.others + counts.othersFreed + counts.foreign > 0) {
                 if (repairKeysEverHandedOut(in, t.name))
                     complete = false;
             } else if (counts.foreign > 0) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <memory>
 
 namespace platform {
@@ -37,6 +38,8 @@ struct StoreWorkShared {
 constexpr int StoreWorkPanelDelayMs = 400;
 // How often a wait asks again.
 constexpr int StoreWorkRetryMs = 100;
+// How often a panel past its delay looks whether it may show.
+constexpr int StoreWorkShowLookMs = 50;
 // How long a wait without a limit waits where no window can offer Cancel.
 constexpr int DefaultUnwatchedLimitMs = 10000;
 
@@ -55,7 +58,24 @@ public:
         m_panel->setWindowModality(Qt::ApplicationModal);
         m_panel->setAutoClose(false);
         m_panel->setAutoReset(false);
-        m_panel->setMinimumDuration(StoreWorkPanelDelayMs);
+        // The panel is shown here, never by the dialog's own timer: a
+        // window shown closes every pop-up open (a menu, a list under a
+        // field), and one the user has open stays usable while the work
+        // runs. The panel waits until it is closed; what the work changes
+        // closes it only where the objects it shows go.
+        m_panel->setMinimumDuration(std::numeric_limits<int>::max());
+        auto *showing = new QTimer(m_panel);
+        showing->setInterval(StoreWorkShowLookMs);
+        QElapsedTimer started;
+        started.start();
+        QObject::connect(showing, &QTimer::timeout, m_panel, [panel = m_panel.data(), showing, started] {
+            if (started.elapsed() < StoreWorkPanelDelayMs || QApplication::activePopupWidget())
+                return;
+            showing->stop();
+            if (!panel->isVisible())
+                panel->show();
+        });
+        showing->start();
     }
     ~WorkPanel() { delete m_panel.data(); }
     WorkPanel(const WorkPanel &) = delete;
@@ -238,15 +258,19 @@ bool StoreWorkPanel::waitFor(const QString &label, const std::function<bool()> &
     const KeysTypedMeanwhile keys(panel.get(), keeper.window(), true);
     QEventLoop loop;
     bool answered = false;
+    // Cancel is the user's last word: a wait of another document's that
+    // runs its own loop inside this one (or a tick already queued) lets
+    // this one's loop end only later, and an answer that comes meanwhile
+    // is no answer to a wait the user gave up.
+    bool cancelled = false;
     QElapsedTimer waited;
     waited.start();
     QTimer retry;
     retry.setInterval(StoreWorkRetryMs);
     QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
-        // Asked no more once answered: a wait of another document's that
-        // runs its own loop inside this one lets this one's loop end only
-        // when it ends, and the answer holds until then.
-        if (answered)
+        // Asked no more once answered or cancelled: the loop ends when the
+        // one inside it does, and the outcome holds until then.
+        if (answered || cancelled)
             return;
         if (tryAgain()) {
             answered = true;
@@ -257,14 +281,26 @@ bool StoreWorkPanel::waitFor(const QString &label, const std::function<bool()> &
             loop.quit();
         }
     });
-    QObject::connect(panel.get(), &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    const auto cancel = [&] {
+        if (answered)
+            return;
+        cancelled = true;
+        retry.stop();
+        loop.quit();
+    };
+    QObject::connect(panel.get(), &QProgressDialog::canceled, &loop, cancel);
+    // Escape reaches the panel itself where its Cancel button's shortcut
+    // does not (the panel not yet the active window): the panel puts itself
+    // away, and the wait is given up as by Cancel, never left running
+    // behind no panel.
+    QObject::connect(panel.get(), &QDialog::rejected, &loop, cancel);
     panel.get()->setValue(0);
     retry.start();
     loop.exec();
     retry.stop();
     if (QProgressDialog *shown = panel.get())
         shown->hide();
-    return answered;
+    return answered && !cancelled;
 }
 
 } // namespace platform

@@ -192,6 +192,40 @@ bool sampleExecute(const QString &path, const QByteArray &sql)
     return done && !QFile::exists(path + QStringLiteral("-wal"));
 }
 
+// Templates another program adds to the sample and deletes again, SQLite's
+// secure delete off, until their tree is back to one page: the leaves it
+// freed stay on the file's list of free pages as they were, with rows of
+// templates, the live ones among them (moved to the root as the tree
+// shrank). The bytes of such a leaf; empty where none was freed so.
+QByteArray sampleFreedTemplateLeaf(const QString &path)
+{
+    if (!sampleExecute(path, "PRAGMA secure_delete=OFF; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                             "FROM n WHERE i < 120) INSERT INTO \"InvoiceTemplate\"(z_pk, z_ent, z_opt, \"name\", "
+                             "\"size\", \"positions\") SELECT 100 + i, (SELECT z_ent FROM \"InvoiceTemplate\" "
+                             "LIMIT 1), 1, printf('A template of another program, number %d', i), 'A4', "
+                             "hex(zeroblob(40)) FROM n"))
+        return QByteArray();
+    QList<qint64> leaves;
+    for (int n = 0;; ++n) {
+        const qint64 leaf = sampleLeaf(path, "InvoiceTemplate", n);
+        if (leaf <= 0)
+            break;
+        leaves.append(leaf);
+    }
+    if (leaves.size() < 3
+        || !sampleExecute(path, "PRAGMA secure_delete=OFF; DELETE FROM \"InvoiceTemplate\" WHERE z_pk > 100"))
+        return QByteArray();
+    for (const qint64 leaf : std::as_const(leaves)) {
+        if (testsupport::sqliteNumber(path, "SELECT count(*) FROM dbstat WHERE pageno = " + QByteArray::number(leaf))
+            != 0)
+            continue;
+        const QByteArray bytes = samplePage(path, leaf);
+        if (bytes.size() == SamplePageSize && quint8(bytes[0]) == 0x0d && (bytes[3] || bytes[4]))
+            return bytes;
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 // What the copy names when a table lost rows with nothing of its own left
@@ -246,6 +280,40 @@ TEST_F(SampleRepairTest, TheCopyNamesEveryTableThatLostRowsAndNoOther)
                                         samplePage(path, sampleRootPage(path, "zchange")));
          },
          {}, {QStringLiteral("Account")}},
+        // A freed leaf of deleted templates written over the only page of
+        // a table: that table lost its rows (none where it held none), the
+        // templates lost nothing.
+        {"tmpl-freed-over-history-root: a freed leaf of deleted templates over the empty history's root",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleRootPage(path, "History"), sampleFreedTemplateLeaf(path));
+         },
+         {}, {QStringLiteral("History"), QStringLiteral("InvoiceTemplate")}},
+        {"a freed leaf of deleted templates over the clients' only page",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleRootPage(path, "Client"), sampleFreedTemplateLeaf(path));
+         },
+         {QStringLiteral("Client")}, {QStringLiteral("InvoiceTemplate")}},
+        {"a freed leaf of deleted templates over the currencies' only page",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleRootPage(path, "Currency"), sampleFreedTemplateLeaf(path));
+         },
+         {QStringLiteral("Currency")}, {QStringLiteral("InvoiceTemplate")}},
+        {"a freed leaf of deleted templates over the template pages' only leaf",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleRootPage(path, "InvoiceTemplatePage"),
+                                        sampleFreedTemplateLeaf(path));
+         },
+         {QStringLiteral("InvoiceTemplatePage")}, {QStringLiteral("InvoiceTemplate")}},
+        {"a freed leaf of deleted templates over the timer intervals' only page",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleRootPage(path, "TimerInterval"), sampleFreedTemplateLeaf(path));
+         },
+         {QStringLiteral("TimerInterval")}, {QStringLiteral("InvoiceTemplate")}},
+        {"a freed leaf of deleted templates over the settings' only page",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleRootPage(path, "Preferences"), sampleFreedTemplateLeaf(path));
+         },
+         {QStringLiteral("Preferences")}, {QStringLiteral("InvoiceTemplate")}},
         {"a page of template columns deleted long ago hangs in the rates' tree",
          [](const QString &path) {
              const QByteArray columns = samplePage(path, sampleLeaf(path, "InvoiceTemplateColumn", 1));
@@ -271,6 +339,7 @@ TEST_F(SampleRepairTest, TheCopyNamesEveryTableThatLostRowsAndNoOther)
         ASSERT_TRUE(c.damage(path));
         const qint64 columns = testsupport::sqliteNumber(
             path, "SELECT count(*) FROM \"InvoiceTemplateColumn\" INDEXED BY \"zidx_InvoiceTemplateColumn_element\"");
+        const qint64 templates = sampleCount(path, "InvoiceTemplate");
 
         platform::StoreError error;
         const QString copy = platform::StoreRepair::repairedCopyPath(path);
@@ -284,6 +353,9 @@ TEST_F(SampleRepairTest, TheCopyNamesEveryTableThatLostRowsAndNoOther)
             EXPECT_FALSE(result->incompleteTables.contains(table)) << table.toStdString() << " named in: " << named.toStdString();
         if (c.unnamed.contains(QStringLiteral("InvoiceTemplateColumn"))) {
             EXPECT_EQ(sampleCount(copy, "InvoiceTemplateColumn"), columns) << "the columns lost nothing";
+        }
+        if (c.unnamed.contains(QStringLiteral("InvoiceTemplate"))) {
+            EXPECT_EQ(sampleCount(copy, "InvoiceTemplate"), templates) << "the templates lost nothing";
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTest>
@@ -152,5 +153,137 @@ TEST(StoreWorkPanelTest, KeysTypedUnderAPanelLandInTheFieldBeneathInOrder)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         EXPECT_EQ(field->text().toStdString(), c.landed.toStdString()) << "the keys typed under the panel were lost";
         EXPECT_EQ(returns, c.keys.contains(Qt::Key_Return) ? 1 : 0) << "Return did not reach the field";
+    }
+}
+
+// Escape gives the wait up, whatever answer comes after it: a loop that
+// runs inside the wait's own once Cancel is pressed (another document's
+// wait, a panel of its own) keeps the wait from ending at once, and the
+// answer that comes meanwhile is no answer to a wait the user gave up.
+// Before, the wait's next ask took that answer and the wait said it was
+// answered, the user's Cancel lost.
+TEST(StoreWorkPanelTest, CancelWinsOverAnAnswerThatComesAfterIt)
+{
+    Window window;
+    auto *field = new QLineEdit(&window);
+    window.show();
+    window.makeKeyWindow();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bool escaped = false;
+    bool answerThere = false;
+    int askedAfterCancel = 0;
+    QTimer typing;
+    typing.setInterval(10);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        // The wait's own panel, the one that holds the keyboard.
+        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (escaped || !panel || !panel->isVisible())
+            return;
+        // Runs after the wait's own answer to Cancel: the answer is there
+        // from now on, and a loop of another wait's runs until the wait
+        // asked again or a second is up.
+        const auto afterCancel = [&] {
+            if (answerThere)
+                return;
+            answerThere = true;
+            QElapsedTimer inner;
+            inner.start();
+            while (askedAfterCancel == 0 && inner.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        };
+        // By its Cancel button's shortcut, or by the panel itself where
+        // that shortcut does not reach it.
+        QObject::connect(panel, &QProgressDialog::canceled, panel, afterCancel);
+        QObject::connect(panel, &QDialog::rejected, panel, afterCancel);
+        escaped = true;
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+    });
+    typing.start();
+    const bool result = StoreWorkPanel::waitFor(
+        QStringLiteral("Waiting…"),
+        [&] {
+            if (answerThere)
+                ++askedAfterCancel;
+            return answerThere;
+        },
+        10000);
+    typing.stop();
+    ASSERT_TRUE(escaped) << "the panel never showed";
+    ASSERT_TRUE(answerThere) << "Escape did not cancel the wait";
+    EXPECT_FALSE(result) << "an answer that came after Cancel won over it (asked " << askedAfterCancel
+                         << " times after Cancel)";
+}
+
+// A menu the user has open as the store's work begins stays open and
+// usable while the work runs: the panel, which would close it by showing,
+// waits until the menu is closed, and then shows. Keys typed meanwhile go
+// to the menu: a pick made there is made. Before, the panel came up after
+// its moment and closed the menu under the pointer.
+TEST(StoreWorkPanelTest, AMenuOpenAsTheWorkBeginsStaysUsableAndThePanelWaitsForIt)
+{
+    const struct {
+        const char *how;
+        bool wait;
+    } cases[] = {{"work on a thread", false}, {"a wait for an answer", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        Window window;
+        window.resize(300, 200);
+        window.show();
+        window.makeKeyWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QMenu menu;
+        QAction *draft = menu.addAction(QStringLiteral("Draft"));
+        QAction *sent = menu.addAction(QStringLiteral("Sent"));
+        menu.addAction(QStringLiteral("Paid"));
+        QAction *picked = nullptr;
+        QObject::connect(&menu, &QMenu::triggered, [&picked](QAction *action) { picked = action; });
+        menu.popup(window.mapToGlobal(QPoint(20, 20)), draft);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        menu.setActiveAction(draft);
+
+        // A second into the work, well past the panel's moment, the menu is
+        // looked at and the user picks Sent by the keyboard; the work ends
+        // once the panel has shown after it, or after ten seconds.
+        QElapsedTimer waited;
+        waited.start();
+        bool openAfterASecond = false;
+        bool panelBeforeThePick = false;
+        std::atomic<bool> pickedAndPanelShown{false};
+        QTimer watching;
+        watching.setInterval(10);
+        QObject::connect(&watching, &QTimer::timeout, [&] {
+            QProgressDialog *panel = panelUnderWay();
+            if (!picked && panel && panel->isVisible())
+                panelBeforeThePick = true;
+            if (!picked && waited.elapsed() >= 1000) {
+                openAfterASecond = menu.isVisible();
+                if (!openAfterASecond) {
+                    pickedAndPanelShown = true;
+                    return;
+                }
+                QTest::keyClick(menu.windowHandle(), Qt::Key_Down);
+                QTest::keyClick(menu.windowHandle(), Qt::Key_Return);
+            }
+            if (picked && panel && panel->isVisible())
+                pickedAndPanelShown = true;
+        });
+        watching.start();
+        const auto over = [&] { return pickedAndPanelShown.load() || waited.elapsed() > 10000; };
+        if (c.wait) {
+            StoreWorkPanel::waitFor(QStringLiteral("Waiting…"), over, 20000);
+        } else {
+            StoreWorkPanel::run(QStringLiteral("Working…"), [&](const StoreWorkPanel::Progress &) {
+                while (!over())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return true;
+            });
+        }
+        watching.stop();
+        EXPECT_FALSE(panelBeforeThePick) << "the panel showed over the menu the user had open";
+        EXPECT_TRUE(openAfterASecond) << "the menu the user had open closed while the work ran";
+        EXPECT_EQ(picked, sent) << "the pick made in the menu while the work ran was lost";
+        EXPECT_TRUE(pickedAndPanelShown) << "the panel never showed once the menu was closed";
     }
 }
