@@ -35,7 +35,8 @@
 //   clicked once the opening's check has answered. The session runs on two
 //   cores (goal 100 ms), beside the same unpinned as the baseline; the
 //   longest the main thread did not answer a queued call
-//   (bench/StallMeter.h) goes beside it.
+//   (bench/StallMeter.h) goes beside it, and how long the main thread waited
+//   for a core while it could run (other programs on the same two cores).
 //
 // The sessions of a benchmark run one after the other, the raw baseline
 // before or after the session in turns; the counters are medians over the
@@ -73,6 +74,9 @@ struct Timing {
     // The longest gap of the window thread's 10 ms heartbeat, where the
     // step says.
     double heartbeatMs = -1;
+    // How long the main thread waited for a core while it could run, where
+    // the step says.
+    double queuedMs = -1;
 };
 
 // One session of the application with `steps`; the timing of the line that
@@ -98,6 +102,7 @@ Timing session(const QStringList &steps, const QString &document, const QString 
         timing.cpuMs = parts.value(1).toDouble() / 1e6;
         timing.stallMs = parts.size() > 2 ? parts.value(2).toDouble() / 1e6 : -1;
         timing.heartbeatMs = parts.size() > 3 ? parts.value(3).toDouble() / 1e6 : -1;
+        timing.queuedMs = parts.size() > 4 ? parts.value(4).toDouble() / 1e6 : -1;
         if (every)
             every->push_back(timing);
     }
@@ -441,7 +446,7 @@ void BM_UserStall(benchmark::State &state)
     if (change.value)
         steps << QString::fromLatin1(change.value);
     const QString answer = QString::fromLatin1(change.answer);
-    std::vector<double> heartbeats, stalls;
+    std::vector<double> heartbeats, stalls, queued;
     Samples samples;
     for (auto _ : state) {
         // Each session on the document as the reference left it.
@@ -457,9 +462,11 @@ void BM_UserStall(benchmark::State &state)
         samples.cpu.push_back(timing.cpuMs);
         heartbeats.push_back(timing.heartbeatMs);
         stalls.push_back(timing.stallMs);
+        queued.push_back(timing.queuedMs);
         state.SetIterationTime(timing.wallMs / 1e3);
     }
     samples.report(state);
+    state.counters["queued_ms"] = BenchChild::median(queued);
     state.counters["heartbeat_ms"] = BenchChild::median(heartbeats);
     state.counters["worst_heartbeat_ms"] = heartbeats.empty() ? 0 : *std::max_element(heartbeats.begin(), heartbeats.end());
     state.counters["stall_ms"] = BenchChild::median(stalls);

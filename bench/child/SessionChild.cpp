@@ -58,12 +58,16 @@
 //                     program to the first paint once the window shows the
 //                     file's new state (followed in place or read again
 //                     whole, its totals written); printed as "outside WHAT
-//                     <wall> <main cpu> <longest stall> <longest heartbeat>"
+//                     <wall> <main cpu> <longest stall> <longest heartbeat>
+//                     <main thread's wait for a core>" (the last from
+//                     Linux's schedstat, up to the paint: how much of the
+//                     wall time other work on the same cores took)
 //   --add             once the opening's check of every page has answered,
 //                     Add on the invoices screen, as its button's click
 //                     calls it; shown once the new invoice's editor is
 //                     drawn; printed as "add <wall> <main cpu> <longest
-//                     stall> <longest heartbeat>"
+//                     stall> <longest heartbeat> <main thread's wait for a
+//                     core>"
 //
 // The longest heartbeat of a step is the longest gap between two ticks of a
 // 10 ms timer of the window's thread, from the step's input to a second
@@ -248,6 +252,19 @@ private:
     qint64 m_longest = 0;
 };
 
+// How long the calling thread has waited for a core while it could run
+// (Linux's schedstat), in nanoseconds; -1 where it is not told.
+qint64 runQueueWait()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 waited = fields.value(1).toLongLong(&ok);
+    return ok ? waited : -1;
+}
+
 // Another program's change: the sqlite3 shell, in a process of its own.
 bool runSqliteShell(const QByteArray &path, const QByteArray &sql)
 {
@@ -356,7 +373,9 @@ private:
             m_waiting = true;
             const qint64 wallSpent = wall - m_wallStart;
             const qint64 cpuSpent = cpu - m_cpuStart;
-            QTimer::singleShot(TailMilliseconds, this, [this, wallSpent, cpuSpent] {
+            const qint64 queued = runQueueWait();
+            const qint64 queuedSpent = queued >= 0 && m_queuedStart >= 0 ? queued - m_queuedStart : -1;
+            QTimer::singleShot(TailMilliseconds, this, [this, wallSpent, cpuSpent, queuedSpent] {
                 const Step &step = m_steps[size_t(m_step)];
                 if (step.kind == Step::Add)
                     std::printf("add");
@@ -364,9 +383,11 @@ private:
                     std::printf("outside index");
                 else
                     std::printf("outside %d", step.report);
-                std::printf(" %lld %lld %lld %lld\n", static_cast<long long>(wallSpent), static_cast<long long>(cpuSpent),
+                std::printf(" %lld %lld %lld %lld %lld\n", static_cast<long long>(wallSpent),
+                            static_cast<long long>(cpuSpent),
                             static_cast<long long>(m_stalls->longestMilliseconds() * 1e6),
-                            static_cast<long long>(m_heartbeat->longestMilliseconds() * 1e6));
+                            static_cast<long long>(m_heartbeat->longestMilliseconds() * 1e6),
+                            static_cast<long long>(queuedSpent));
                 std::fflush(stdout);
                 m_waiting = false;
                 next();
@@ -433,6 +454,7 @@ private:
         m_collecting = true;
         m_wallStart = nanoseconds(CLOCK_MONOTONIC);
         m_cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        m_queuedStart = runQueueWait();
         if (step.kind == Step::ChooseReport && reports->topView()->selectedReportType() == step.report) {
             // Shown already: nothing to choose.
             m_pending = true;
@@ -545,6 +567,7 @@ private:
         m_collecting = true;
         m_wallStart = nanoseconds(CLOCK_MONOTONIC);
         m_cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        m_queuedStart = runQueueWait();
         invoices->addClicked(nullptr);
         askForPaint();
     }
@@ -567,6 +590,7 @@ private:
         m_collecting = true;
         m_wallStart = nanoseconds(CLOCK_MONOTONIC);
         m_cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        m_queuedStart = runQueueWait();
         // The window is painted again once it shows the commit: a paint
         // asked for until then.
         askForPaint();
@@ -642,6 +666,7 @@ private:
     // The invoice open before Add.
     const void *m_openBefore = nullptr;
     qint64 m_wallStart = 0;
+    qint64 m_queuedStart = -1;
     qint64 m_cpuStart = 0;
 };
 

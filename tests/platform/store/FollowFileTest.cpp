@@ -878,13 +878,13 @@ TEST(FollowFile, RowsReadAheadAfterAnotherEntryAreNeverTaken)
     EXPECT_FALSE(followed) << "rows read ahead after an earlier entry of the log were taken";
     EXPECT_EQ(error.code(), StoreError::CannotOpen) << error.message().toStdString();
     if (followed) {
-        EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-1+!"))
+        EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString().toStdString(), "I-1+!")
             << "the follow took the objects back to the rows of a state they had left";
     } else {
         // Without them the follow takes the file's rows.
         ASSERT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
     }
-    EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-1+!"));
-    EXPECT_EQ(f.object(f.second)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-2+!"));
+    EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString().toStdString(), "I-1+!");
+    EXPECT_EQ(f.object(f.second)->valueForKey(QStringLiteral("identification")).toString().toStdString(), "I-2+!");
     EXPECT_FALSE(f.t.context->fileChangedElsewhere());
 }
