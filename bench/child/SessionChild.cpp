@@ -227,9 +227,17 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+        // BILLWRIGHT_BENCH_GAPS=MS has every gap longer than MS told on
+        // standard error with its start (CLOCK_MONOTONIC), to be laid
+        // beside a profile taken with that clock (perf record -k
+        // CLOCK_MONOTONIC).
+        const qint64 told = qEnvironmentVariableIntValue("BILLWRIGHT_BENCH_GAPS") * qint64(1000000);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this, told] {
             const qint64 now = nanoseconds(CLOCK_MONOTONIC);
             m_longest = std::max(m_longest, now - m_last);
+            if (told > 0 && now - m_last > told)
+                std::fprintf(stderr, "gap %lld.%09lld %.1f ms\n", static_cast<long long>(m_last / 1000000000),
+                             static_cast<long long>(m_last % 1000000000), double(now - m_last) / 1e6);
             m_last = now;
         });
         reset();

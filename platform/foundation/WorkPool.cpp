@@ -25,6 +25,8 @@ constexpr int ReadingThreads = 2;
 constexpr int ReadingNiceness = 5;
 constexpr int FreeingThreads = 1;
 constexpr int FreeingNiceness = 10;
+constexpr int KeepingThreads = 1;
+constexpr int KeepingNiceness = 10;
 
 } // namespace
 
@@ -91,6 +93,7 @@ int WorkPool::niceness() const
 namespace {
 Q_GLOBAL_STATIC(WorkPool, readingPool, QStringLiteral("Reading"), ReadingThreads, ReadingNiceness)
 Q_GLOBAL_STATIC(WorkPool, freeingPool, QStringLiteral("Freeing"), FreeingThreads, FreeingNiceness)
+Q_GLOBAL_STATIC(WorkPool, keepingPool, QStringLiteral("Keeping"), KeepingThreads, KeepingNiceness)
 } // namespace
 
 WorkPool *WorkPool::reading()
@@ -101,6 +104,11 @@ WorkPool *WorkPool::reading()
 WorkPool *WorkPool::freeing()
 {
     return freeingPool();
+}
+
+WorkPool *WorkPool::keeping()
+{
+    return keepingPool();
 }
 
 const WorkPool *WorkPool::current()

@@ -45,6 +45,11 @@ public:
     // before, the texts and numbers kept of it): nobody waits for it, one
     // thread, well below the window. Null once the program has ended.
     static WorkPool *freeing();
+    // What the window keeps on the disk for later (the pixels of a picture
+    // drawn once, written whole with a flush to the disk that a busy disk
+    // keeps waiting): nobody waits for it, one thread, well below the
+    // window. Null once the program has ended.
+    static WorkPool *keeping();
 
     // The pool whose thread calls, or null on any other thread (the
     // window's, a pool of Qt's).

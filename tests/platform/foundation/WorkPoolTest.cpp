@@ -64,7 +64,7 @@ TEST(WorkPool, TheProgramsPoolsRunOffQtsPoolBelowTheWindow)
     const struct {
         const char *pool;
         WorkPool *(*get)();
-    } cases[] = {{"reading", &WorkPool::reading}, {"freeing", &WorkPool::freeing}};
+    } cases[] = {{"reading", &WorkPool::reading}, {"freeing", &WorkPool::freeing}, {"keeping", &WorkPool::keeping}};
     const int windowNiceness = nicenessOfThisThread();
     for (const auto &each : cases) {
         SCOPED_TRACE(each.pool);
@@ -97,7 +97,7 @@ TEST(WorkPool, TheProgramsPoolsRunOffQtsPoolBelowTheWindow)
 // threads free for a paint's segments, and a task given it runs at once.
 TEST(WorkPool, LongTasksOfOursLeaveQtsPoolFree)
 {
-    WorkPool *pools[] = {WorkPool::reading(), WorkPool::freeing()};
+    WorkPool *pools[] = {WorkPool::reading(), WorkPool::freeing(), WorkPool::keeping()};
     Latch latch;
     int tasks = 0;
     for (WorkPool *pool : pools) {
