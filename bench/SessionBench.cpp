@@ -25,6 +25,19 @@
 //   baseline: the same figure of the session's second follow, of as many
 //   other lines (what every later follow costs).
 //
+// - What a user meets of another program's change and of Add, measured as a
+//   probe inside the application sees it: the longest gap between two ticks
+//   of a 10 ms timer of the window's thread (the application's own window
+//   painting its cards and status bar), from the input to a second after
+//   the paint that shows its result. Another program, the sqlite3 shell,
+//   makes an index (the file read again whole), changes 20,000 lines (read
+//   again whole too) or 1 line (the session's first follow); or Add is
+//   clicked once the opening's check has answered. The session runs on two
+//   cores (goal 100 ms), beside the same unpinned as the baseline; the
+//   longest the main thread did not answer a queued call
+//   (bench/StallMeter.h) goes beside it, and how long the main thread waited
+//   for a core while it could run (other programs on the same two cores).
+//
 // The sessions of a benchmark run one after the other, the raw baseline
 // before or after the session in turns; the counters are medians over the
 // sessions, and the slowest session.
@@ -58,6 +71,12 @@ struct Timing {
     double cpuMs = -1;
     // The longest the main thread did not answer, where the step says.
     double stallMs = -1;
+    // The longest gap of the window thread's 10 ms heartbeat, where the
+    // step says.
+    double heartbeatMs = -1;
+    // How long the main thread waited for a core while it could run, where
+    // the step says.
+    double queuedMs = -1;
 };
 
 // One session of the application with `steps`; the timing of the line that
@@ -82,6 +101,8 @@ Timing session(const QStringList &steps, const QString &document, const QString 
         timing.wallMs = parts.value(0).toDouble() / 1e6;
         timing.cpuMs = parts.value(1).toDouble() / 1e6;
         timing.stallMs = parts.size() > 2 ? parts.value(2).toDouble() / 1e6 : -1;
+        timing.heartbeatMs = parts.size() > 3 ? parts.value(3).toDouble() / 1e6 : -1;
+        timing.queuedMs = parts.size() > 4 ? parts.value(4).toDouble() / 1e6 : -1;
         if (every)
             every->push_back(timing);
     }
@@ -394,6 +415,68 @@ BENCHMARK(BM_FirstFollow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(SessionsPerRound);
+
+// ---- What a user meets ------------------------------------------------------
+
+// The changes of BM_UserStall: their steps and the answer they print.
+const struct {
+    const char *option;
+    const char *value;
+    const char *answer;
+} UserChanges[] = {
+    {"--outside", "index", "outside index"},
+    {"--outside", "20000", "outside 20000"},
+    {"--outside", "1", "outside 1"},
+    {"--add", nullptr, "add"},
+};
+
+// Another program's index, change of 20,000 lines or of 1 line (the first
+// follow of a session), or Add, in a fresh session on `cores` cores (0: as
+// many as the machine gives), as a probe of the application sees it (see the
+// head of the file).
+void BM_UserStall(benchmark::State &state)
+{
+    const auto &change = UserChanges[state.range(0)];
+    const int cores = int(state.range(2));
+    QTemporaryDir dir;
+    QStringList steps;
+    if (cores > 0)
+        steps << QStringLiteral("--cores") << QString::number(cores);
+    steps << QString::fromLatin1(change.option);
+    if (change.value)
+        steps << QString::fromLatin1(change.value);
+    const QString answer = QString::fromLatin1(change.answer);
+    std::vector<double> heartbeats, stalls, queued;
+    Samples samples;
+    for (auto _ : state) {
+        // Each session on the document as the reference left it.
+        for (const char *left : {"-wal", "-shm"})
+            QFile::remove(QDir(dir.path()).filePath(QStringLiteral("copy-%1.qvdb").arg(state.range(1)) + QLatin1String(left)));
+        const QString copy = benchdocument::copyOfReferenceDocument(dir.path(), int(state.range(1)));
+        const Timing timing = session(steps, copy, answer);
+        if (timing.wallMs < 0 || timing.heartbeatMs < 0) {
+            state.SkipWithError("the session did not show the change");
+            return;
+        }
+        samples.wall.push_back(timing.wallMs);
+        samples.cpu.push_back(timing.cpuMs);
+        heartbeats.push_back(timing.heartbeatMs);
+        stalls.push_back(timing.stallMs);
+        queued.push_back(timing.queuedMs);
+        state.SetIterationTime(timing.wallMs / 1e3);
+    }
+    samples.report(state);
+    state.counters["queued_ms"] = BenchChild::median(queued);
+    state.counters["heartbeat_ms"] = BenchChild::median(heartbeats);
+    state.counters["worst_heartbeat_ms"] = heartbeats.empty() ? 0 : *std::max_element(heartbeats.begin(), heartbeats.end());
+    state.counters["stall_ms"] = BenchChild::median(stalls);
+}
+BENCHMARK(BM_UserStall)
+    ->ArgNames({"change", "invoices", "cores"})
+    ->ArgsProduct({{0, 1, 2, 3}, {100000}, {2, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SessionsPerRound / 2);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "model/QVContextDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVRecurringInvoice.h"
+#include "platform/foundation/WorkPool.h"
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
@@ -12,7 +13,6 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -77,7 +77,10 @@ QVInvoiceNumbersInUse::QVInvoiceNumbersInUse(platform::Context *context) : m_con
     // stored, no object made; the window's thread goes on meanwhile.
     // The store is held only while it is read: a document closed before
     // the reading began is let go of as ever.
-    QThreadPool::globalInstance()->start([reading, weakStore = std::weak_ptr<platform::PersistentStore>(store)] {
+    platform::WorkPool *pool = platform::WorkPool::reading();
+    if (!pool)
+        return;
+    pool->start([reading, weakStore = std::weak_ptr<platform::PersistentStore>(store)] {
         {
             QMutexLocker lock(&reading->lock);
             if (reading->state != Reading::State::Queued)
@@ -126,9 +129,11 @@ QVInvoiceNumbersInUse::~QVInvoiceNumbersInUse()
     // on to another state does not wait for that.
     if (!m_reading && m_rowsOfNumber.size() + m_numberOf.size() < 1000)
         return;
-    QThreadPool::globalInstance()->start([rows = std::move(m_rowsOfNumber), numbers = std::move(m_numberOf),
-                                          bearers = std::move(m_bearers), alive = std::move(m_alive),
-                                          reading = std::move(m_reading)]() mutable {
+    platform::WorkPool *pool = platform::WorkPool::freeing();
+    if (!pool)
+        return;
+    pool->start([rows = std::move(m_rowsOfNumber), numbers = std::move(m_numberOf), bearers = std::move(m_bearers),
+                 alive = std::move(m_alive), reading = std::move(m_reading)]() mutable {
         rows.clear();
         numbers.clear();
         bearers.clear();

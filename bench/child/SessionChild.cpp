@@ -4,7 +4,10 @@
 // the documents named on the command line, the signals), and this program
 // only watches the paints and plays the user's clicks.
 //
-//   bench_session_child [--idle MS] [STEP]... [--] [DOCUMENT]...
+//   bench_session_child [--idle MS] [--cores N] [STEP]... [--] [DOCUMENT]...
+//
+// With --cores, the whole process (every thread it starts) runs on the
+// first N cores it may run on, as on a machine of N cores.
 //
 // It prints, on standard output, one line for the first paint that shows
 // something: the invoices (cards or table rows of the invoices screen) when
@@ -46,6 +49,33 @@
 //                     last the longest the main thread did not answer
 //                     meanwhile (see bench/StallMeter.h)
 //
+//   --outside WHAT    another program, the sqlite3 shell in a process of
+//                     its own, changes the file: WHAT "index" makes an
+//                     index (a change of the schema: the window reads the
+//                     file again whole), a number N updates the quantity of
+//                     N lines, each of another invoice (20,000 have the file
+//                     read again whole too); timed from the end of that
+//                     program to the first paint once the window shows the
+//                     file's new state (followed in place or read again
+//                     whole, its totals written); printed as "outside WHAT
+//                     <wall> <main cpu> <longest stall> <longest heartbeat>
+//                     <main thread's wait for a core>" (the last from
+//                     Linux's schedstat, up to the paint: how much of the
+//                     wall time other work on the same cores took)
+//   --add             once the opening's check of every page has answered,
+//                     Add on the invoices screen, as its button's click
+//                     calls it; shown once the new invoice's editor is
+//                     drawn; printed as "add <wall> <main cpu> <longest
+//                     stall> <longest heartbeat> <main thread's wait for a
+//                     core>"
+//
+// The longest heartbeat of a step is the longest gap between two ticks of a
+// 10 ms timer of the window's thread, from the step's input to a second
+// after its paint (what a user sees of the window's answers, the work the
+// step leaves behind it included); the longest stall, from a thread of its
+// own (bench/StallMeter.h), over the same time. The follows print the
+// longest heartbeat last too.
+//
 // Then the application quits as it does at a termination request, saving
 // what it saves.
 //
@@ -82,6 +112,10 @@
 
 #include "bench/StallMeter.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
@@ -89,6 +123,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -183,11 +218,82 @@ bool showsScreen(QVDocument *document, const Screen &wanted, const QWidget *wind
 const platform::Date AllTimeFrom = platform::Date::fromSecondsSinceEpoch(1.0e9);
 const platform::Date AllTimeTo = platform::Date::fromSecondsSinceEpoch(4.2e9);
 
+// The longest gap between two ticks of a 10 ms timer of the window's thread
+// since the last reset, in milliseconds: how long the window kept a user
+// waiting for an answer, as a probe inside the application sees it.
+class Heartbeat : public QObject {
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        // BILLWRIGHT_BENCH_GAPS=MS has every gap longer than MS told on
+        // standard error with its start (CLOCK_MONOTONIC), to be laid
+        // beside a profile taken with that clock (perf record -k
+        // CLOCK_MONOTONIC).
+        const qint64 told = qEnvironmentVariableIntValue("BILLWRIGHT_BENCH_GAPS") * qint64(1000000);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this, told] {
+            const qint64 now = nanoseconds(CLOCK_MONOTONIC);
+            m_longest = std::max(m_longest, now - m_last);
+            if (told > 0 && now - m_last > told)
+                std::fprintf(stderr, "gap %lld.%09lld %.1f ms\n", static_cast<long long>(m_last / 1000000000),
+                             static_cast<long long>(m_last % 1000000000), double(now - m_last) / 1e6);
+            m_last = now;
+        });
+        reset();
+        m_timer.start();
+    }
+    void reset()
+    {
+        m_last = nanoseconds(CLOCK_MONOTONIC);
+        m_longest = 0;
+    }
+    // Up to now, the gap still open included.
+    double longestMilliseconds() const
+    {
+        return double(std::max(m_longest, nanoseconds(CLOCK_MONOTONIC) - m_last)) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// How long the calling thread has waited for a core while it could run
+// (Linux's schedstat), in nanoseconds; -1 where it is not told.
+qint64 runQueueWait()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 waited = fields.value(1).toLongLong(&ok);
+    return ok ? waited : -1;
+}
+
+// Another program's change: the sqlite3 shell, in a process of its own.
+bool runSqliteShell(const QByteArray &path, const QByteArray &sql)
+{
+    const QByteArray uri = "file:" + path + "?mode=rw";
+    const char *const argv[] = {"sqlite3", "-bail", "-cmd", ".timeout 10000", uri.constData(), sql.constData(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "sqlite3", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a step's figures take in after its paint: the work it leaves behind.
+constexpr int TailMilliseconds = 1000;
+
 // One input of the user's and what shows that it is done.
 struct Step {
-    enum Kind { Switch, ChooseReport, AllTime, Follow } kind;
+    enum Kind { Switch, ChooseReport, AllTime, Follow, Outside, Add } kind;
     const Screen *screen = nullptr;
-    // The report of ChooseReport and AllTime, the lines of Follow.
+    // The report of ChooseReport and AllTime, the lines of Follow and
+    // Outside (0 for Outside: an index).
     int report = 0;
     // Printed with its timing; an untimed step prints nothing.
     bool timed = true;
@@ -231,6 +337,17 @@ private:
             return showsScreen(m_document, *step.screen, window);
         if (step.kind == Step::Follow)
             return m_committed && m_document->followedInPlace() > m_followedBefore && !m_document->isUpdatingCache();
+        if (step.kind == Step::Outside)
+            return m_committed && !m_document->isUpdatingCache() && showsInvoices(m_document, window)
+                && (step.report == 0 ? m_document->readAgainWhole() > m_readWholeBefore
+                                     : m_document->followedInPlace() > m_followedBefore
+                                           || m_document->readAgainWhole() > m_readWholeBefore);
+        if (step.kind == Step::Add) {
+            auto *invoices = qobject_cast<QVInvoicesController *>(
+                m_document->loadedScreen(QVDocument::Screen::Invoices));
+            return invoices && invoices->openInvoice()
+                && static_cast<const void *>(invoices->openInvoice()) != m_openBefore;
+        }
         QVReportsController *reports = this->reports();
         QVReport *report = reports ? reports->report() : nullptr;
         if (!report || reports->topView()->selectedReportType() != step.report)
@@ -257,7 +374,34 @@ private:
             rusage usage = {};
             getrusage(RUSAGE_SELF, &usage);
             std::printf("painted %lld %ld\n", static_cast<long long>(wall), usage.ru_maxrss);
-        } else if (const Step &step = m_steps[size_t(m_step)]; step.timed) {
+        } else if (const Step &step = m_steps[size_t(m_step)];
+                   step.timed && (step.kind == Step::Outside || step.kind == Step::Add)) {
+            // The work the step leaves behind it counts too: printed once
+            // the tail is over.
+            m_waiting = true;
+            const qint64 wallSpent = wall - m_wallStart;
+            const qint64 cpuSpent = cpu - m_cpuStart;
+            const qint64 queued = runQueueWait();
+            const qint64 queuedSpent = queued >= 0 && m_queuedStart >= 0 ? queued - m_queuedStart : -1;
+            QTimer::singleShot(TailMilliseconds, this, [this, wallSpent, cpuSpent, queuedSpent] {
+                const Step &step = m_steps[size_t(m_step)];
+                if (step.kind == Step::Add)
+                    std::printf("add");
+                else if (step.report == 0)
+                    std::printf("outside index");
+                else
+                    std::printf("outside %d", step.report);
+                std::printf(" %lld %lld %lld %lld %lld\n", static_cast<long long>(wallSpent),
+                            static_cast<long long>(cpuSpent),
+                            static_cast<long long>(m_stalls->longestMilliseconds() * 1e6),
+                            static_cast<long long>(m_heartbeat->longestMilliseconds() * 1e6),
+                            static_cast<long long>(queuedSpent));
+                std::fflush(stdout);
+                m_waiting = false;
+                next();
+            });
+            return;
+        } else if (step.timed) {
             if (step.kind == Step::Switch)
                 std::printf("switch %s", step.screen->name);
             else if (step.kind == Step::Follow)
@@ -267,10 +411,16 @@ private:
             std::printf(" %lld %lld", static_cast<long long>(wall - m_wallStart),
                         static_cast<long long>(cpu - m_cpuStart));
             if (step.kind == Step::Follow)
-                std::printf(" %lld", static_cast<long long>(m_stalls->longestMilliseconds() * 1e6));
+                std::printf(" %lld %lld", static_cast<long long>(m_stalls->longestMilliseconds() * 1e6),
+                            static_cast<long long>(m_heartbeat->longestMilliseconds() * 1e6));
             std::printf("\n");
         }
         std::fflush(stdout);
+        next();
+    }
+
+    void next()
+    {
         ++m_step;
         if (size_t(m_step) >= m_steps.size()) {
             m_done = true;
@@ -294,6 +444,14 @@ private:
             follow(step.report);
             return;
         }
+        if (step.kind == Step::Outside) {
+            outside(step.report);
+            return;
+        }
+        if (step.kind == Step::Add) {
+            add();
+            return;
+        }
         QVReportsController *reports = step.kind == Step::Switch ? nullptr : this->reports();
         if (step.kind != Step::Switch && (!reports || !reports->report())) {
             std::fprintf(stderr, "the reports screen is not shown\n");
@@ -304,6 +462,7 @@ private:
         m_collecting = true;
         m_wallStart = nanoseconds(CLOCK_MONOTONIC);
         m_cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        m_queuedStart = runQueueWait();
         if (step.kind == Step::ChooseReport && reports->topView()->selectedReportType() == step.report) {
             // Shown already: nothing to choose.
             m_pending = true;
@@ -326,7 +485,9 @@ private:
             reports->topView()->dateTo()->setDate(AllTimeTo);
             reports->topView()->reportChanged(reports->topView()->dateTo());
             break;
-        case Step::Follow: break;
+        case Step::Follow:
+        case Step::Outside:
+        case Step::Add: break;
         }
     }
 
@@ -343,9 +504,7 @@ private:
         // this thread has seen it done.
         m_followedBefore = m_document->followedInPlace();
         m_readWholeBefore = m_document->readAgainWhole();
-        if (!m_stalls)
-            m_stalls = std::make_unique<StallMeter>();
-        m_stalls->reset();
+        startMeters();
         m_commitDone = std::make_shared<std::atomic<int>>(0);
         std::thread([path, lines, offset, done = m_commitDone] {
             sqlite3 *db = nullptr;
@@ -360,6 +519,65 @@ private:
             done->store(ok ? 1 : 2);
         }).detach();
         waitForCommit();
+    }
+
+    // Another program, the sqlite3 shell, changes the file (see the head of
+    // the file); the paint that shows the window took it ends the step.
+    void outside(int lines)
+    {
+        m_waiting = true;
+        const QByteArray path = QFile::encodeName(m_document->fileUrl().toLocalFile());
+        const qint64 offset = qint64(lines) * m_followSteps++;
+        QByteArray sql;
+        if (lines == 0)
+            sql = "CREATE INDEX IF NOT EXISTS probe_" + QByteArray::number(m_followSteps) + " ON \"Invoice\"(dueDate, z_pk)";
+        else
+            sql = "UPDATE \"Item\" SET quantity = '7' WHERE z_pk IN (SELECT min(z_pk) FROM \"Item\" WHERE invoice IS "
+                  "NOT NULL GROUP BY invoice ORDER BY invoice DESC LIMIT "
+                + QByteArray::number(lines) + " OFFSET " + QByteArray::number(offset) + ")";
+        m_committed = false;
+        m_followedBefore = m_document->followedInPlace();
+        m_readWholeBefore = m_document->readAgainWhole();
+        startMeters();
+        m_commitDone = std::make_shared<std::atomic<int>>(0);
+        std::thread([path, sql, done = m_commitDone] { done->store(runSqliteShell(path, sql) ? 1 : 2); }).detach();
+        waitForCommit();
+    }
+
+    void startMeters()
+    {
+        if (!m_stalls)
+            m_stalls = std::make_unique<StallMeter>();
+        if (!m_heartbeat)
+            m_heartbeat = std::make_unique<Heartbeat>();
+        m_stalls->reset();
+        m_heartbeat->reset();
+    }
+
+    // Add on the invoices screen, once the opening's check has answered.
+    void add()
+    {
+        auto *invoices =
+            qobject_cast<QVInvoicesController *>(m_document->loadedScreen(QVDocument::Screen::Invoices));
+        if (!invoices) {
+            std::fprintf(stderr, "the invoices screen is not shown\n");
+            quit();
+            return;
+        }
+        if (!m_document->integrityKnown() || m_document->isUpdatingCache()) {
+            QTimer::singleShot(20, this, [this] { add(); });
+            return;
+        }
+        m_openBefore = invoices->openInvoice();
+        startMeters();
+        m_committed = true;
+        CALLGRIND_TOGGLE_COLLECT;
+        m_collecting = true;
+        m_wallStart = nanoseconds(CLOCK_MONOTONIC);
+        m_cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        m_queuedStart = runQueueWait();
+        invoices->addClicked(nullptr);
+        askForPaint();
     }
 
     void waitForCommit()
@@ -380,6 +598,7 @@ private:
         m_collecting = true;
         m_wallStart = nanoseconds(CLOCK_MONOTONIC);
         m_cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        m_queuedStart = runQueueWait();
         // The window is painted again once it shows the commit: a paint
         // asked for until then.
         askForPaint();
@@ -387,10 +606,12 @@ private:
 
     void askForPaint()
     {
-        if (m_pending || m_done || m_step < 0 || size_t(m_step) >= m_steps.size()
-            || m_steps[size_t(m_step)].kind != Step::Follow || !m_committed)
+        if (m_pending || m_done || m_step < 0 || size_t(m_step) >= m_steps.size() || !m_committed)
             return;
-        if (m_document && m_document->readAgainWhole() != m_readWholeBefore) {
+        const Step::Kind kind = m_steps[size_t(m_step)].kind;
+        if (kind != Step::Follow && kind != Step::Outside && kind != Step::Add)
+            return;
+        if (kind == Step::Follow && m_document && m_document->readAgainWhole() != m_readWholeBefore) {
             std::fprintf(stderr, "the commit was not followed in place: the file was read again as a whole\n");
             quit();
             return;
@@ -449,7 +670,11 @@ private:
     quint64 m_readWholeBefore = 0;
     int m_followSteps = 0;
     std::unique_ptr<StallMeter> m_stalls;
+    std::unique_ptr<Heartbeat> m_heartbeat;
+    // The invoice open before Add.
+    const void *m_openBefore = nullptr;
     qint64 m_wallStart = 0;
+    qint64 m_queuedStart = -1;
     qint64 m_cpuStart = 0;
 };
 
@@ -468,6 +693,27 @@ int main(int argc, char **argv)
             options = false;
         } else if (valued && std::strcmp(argv[i], "--idle") == 0) {
             idle = std::atoi(argv[++i]);
+        } else if (valued && std::strcmp(argv[i], "--cores") == 0) {
+            // Before any thread starts: each inherits the set.
+            int wanted = std::atoi(argv[++i]);
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            cpu_set_t chosen;
+            CPU_ZERO(&chosen);
+            if (wanted < 1 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+                std::fprintf(stderr, "no cores %s\n", argv[i]);
+                return 2;
+            }
+            for (int cpu = 0; cpu < CPU_SETSIZE && wanted > 0; ++cpu) {
+                if (CPU_ISSET(cpu, &allowed)) {
+                    CPU_SET(cpu, &chosen);
+                    --wanted;
+                }
+            }
+            if (wanted > 0 || sched_setaffinity(0, sizeof chosen, &chosen) != 0) {
+                std::fprintf(stderr, "cannot run on %s cores\n", argv[i]);
+                return 2;
+            }
         } else if (valued && std::strcmp(argv[i], "--switch") == 0) {
             const Screen *screen = screenNamed(argv[++i]);
             if (!screen) {
@@ -482,6 +728,16 @@ int main(int argc, char **argv)
                 return 2;
             }
             steps.push_back(Step{Step::Follow, nullptr, lines, true});
+        } else if (valued && std::strcmp(argv[i], "--outside") == 0) {
+            const bool index = std::strcmp(argv[++i], "index") == 0;
+            const int lines = index ? 0 : std::atoi(argv[i]);
+            if (!index && lines < 1) {
+                std::fprintf(stderr, "no change %s\n", argv[i]);
+                return 2;
+            }
+            steps.push_back(Step{Step::Outside, nullptr, lines, true});
+        } else if (options && std::strcmp(argv[i], "--add") == 0) {
+            steps.push_back(Step{Step::Add, nullptr, 0, true});
         } else if (valued && std::strcmp(argv[i], "--report") == 0) {
             const int type = std::atoi(argv[++i]);
             if (type < 1 || type > 5) {

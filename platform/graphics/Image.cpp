@@ -21,6 +21,7 @@
 #include "platform/graphics/GraphicsArchiveTypes.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/foundation/WorkPool.h"
 
 namespace platform {
 
@@ -78,6 +79,14 @@ bool readKeptPixels(const QString &path, const QSize &pixelSize, QImage *pixels)
     return true;
 }
 
+void writeKeptPixels(const QString &path, const QByteArray &data)
+{
+    // Whole or not at all, also for another instance reading it meanwhile.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size())
+        file.commit();
+}
+
 void keepPixels(const QString &path, const QImage &pixels)
 {
     QByteArray data(kRenderedHeader, Qt::Uninitialized);
@@ -86,10 +95,13 @@ void keepPixels(const QString &path, const QImage &pixels)
     qToBigEndian<quint32>(quint32(pixels.height()), data.data() + 12);
     for (int y = 0; y < pixels.height(); ++y)
         data.append(reinterpret_cast<const char *>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 4);
-    // Whole or not at all, also for another instance reading it meanwhile.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size())
-        file.commit();
+    // Written on a pool of our own: the commit flushes the file to the disk,
+    // which a busy disk keeps waiting, and the pictures are drawn as the
+    // window paints (dozens of them in a fresh profile's first paints).
+    if (WorkPool *pool = WorkPool::keeping())
+        pool->start([path, data = std::move(data)] { writeKeptPixels(path, data); });
+    else
+        writeKeptPixels(path, data);
 }
 
 bool looksLikeSvg(const QByteArray &data)

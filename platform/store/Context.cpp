@@ -1,5 +1,7 @@
 #include "platform/store/Context.h"
 
+#include "platform/foundation/WorkPool.h"
+
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
@@ -23,7 +25,6 @@
 #include <QLoggingCategory>
 #include <QScopedValueRollback>
 #include <QThread>
-#include <QThreadPool>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
@@ -720,7 +721,7 @@ struct Context::KeptObjects {
         };
         // A hold that goes as the program ends, after the pool has gone,
         // frees them where it is.
-        if (QThreadPool *pool = QThreadPool::globalInstance())
+        if (WorkPool *pool = WorkPool::freeing())
             pool->start(std::move(free));
         else
             free();
@@ -966,10 +967,16 @@ void Context::performAndWait(const std::function<void()> &block)
         target = m_worker;
     else if (m_type == ConcurrencyType::MainQueue)
         target = QCoreApplication::instance();
-    if (!target || target->thread() == QThread::currentThread())
+    if (!target || target->thread() == QThread::currentThread()) {
         run();
-    else
-        QMetaObject::invokeMethod(target, run, Qt::BlockingQueuedConnection);
+        return;
+    }
+    // A task of our pools waits for nobody's thread: the window's may be
+    // waiting for that pool (a reading it asked for), and on a machine of
+    // one core the two would wait for each other for good.
+    if (WorkPool::current() && m_type == ConcurrencyType::MainQueue)
+        qFatal("A task of the pool \"%s\" waited for the window's thread.", qPrintable(WorkPool::current()->name()));
+    QMetaObject::invokeMethod(target, run, Qt::BlockingQueuedConnection);
 }
 
 // ---------------------------------------------------------------------------

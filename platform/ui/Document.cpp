@@ -4,6 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PrivateTemp.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/foundation/WorkPool.h"
 #include "platform/store/Connection.h"
 #include "platform/store/Context.h"
 #include "platform/store/StorePreparation.h"
@@ -31,7 +32,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
-#include <QThreadPool>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QUuid>
@@ -2459,10 +2459,14 @@ void Document::setFollowReadGateForTesting(std::function<void()> gate)
 
 void Document::readAheadForFollow(Context::FollowStart start)
 {
+    // On a pool of our own: never on the one Qt's painting waits on.
+    WorkPool *pool = WorkPool::reading();
+    if (!pool)
+        return;
     m_followReadUnderWay = true;
     QPointer<Document> self(this);
     const quint64 generation = m_storeGeneration;
-    QThreadPool::globalInstance()->start([self, generation, start = std::move(start), gate = followReadGate()]() mutable {
+    pool->start([self, generation, start = std::move(start), gate = followReadGate()]() mutable {
         std::shared_ptr<const Context::FollowRead> read = Context::readAheadForFollow(start);
         if (gate)
             gate();

@@ -3,6 +3,7 @@
 #include "model/QVClient.h"
 #include "model/QVInvoice.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WorkPool.h"
 #include "platform/store/Context.h"
 #include "platform/store/AttributeDescription.h"
 #include "platform/store/EntityDescription.h"
@@ -10,7 +11,6 @@
 #include "platform/store/Expression.h"
 #include "platform/store/Predicate.h"
 
-#include <QThreadPool>
 #include <utility>
 #include "platform/store/StoreValues.h"
 
@@ -142,8 +142,9 @@ void QVInvoiceSearchKeys::forgetAll()
     // (shared by atomic counts) and only name their invoices.
     QHash<const QVInvoice *, Keys> keys = std::exchange(m_keys, {});
     QHash<const platform::ManagedObject *, std::optional<QString>> names = std::exchange(m_clientNames, {});
-    if (keys.size() >= FreedMeanwhileFrom) {
-        QThreadPool::globalInstance()->start(
+    platform::WorkPool *pool = keys.size() >= FreedMeanwhileFrom ? platform::WorkPool::freeing() : nullptr;
+    if (pool) {
+        pool->start(
             [keys = std::move(keys), names = std::move(names), hook = keysFreedHook()]() mutable {
                 if (hook)
                     hook(keys.size());

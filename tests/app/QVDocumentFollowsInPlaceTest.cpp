@@ -15,9 +15,11 @@
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
 #include "model/QVInvoice.h"
+#include "model/QVInvoiceNumbersInUse.h"
 #include "model/QVItem.h"
 #include "model/QVMaterial.h"
 #include "model/QVPreferences.h"
+#include "platform/foundation/WorkPool.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/ui/Alert.h"
@@ -34,6 +36,7 @@
 #include "templates/FHTemplateClasses.h"
 
 #include <QCryptographicHash>
+#include <QThreadPool>
 #include <QEvent>
 #include <QMap>
 #include <QScopeGuard>
@@ -962,8 +965,11 @@ TEST_F(DocumentFollowsInPlace, ALargeCommitsLinesAreReadOffTheWindowsThreadInOne
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_TRUE(document);
     settle();
-    platform::Context *context = document->managedObjectContext();
-    ASSERT_NE(context, nullptr);
+    // Only its identity is kept: a whole reading replaces the context, and
+    // the one read through is the document's own once that has been ruled
+    // out.
+    const void *const contextBefore = document->managedObjectContext();
+    ASSERT_NE(contextBefore, nullptr);
 
     auto fileNames = [&path] {
         QMap<qint64, QString> names;
@@ -1010,8 +1016,10 @@ TEST_F(DocumentFollowsInPlace, ALargeCommitsLinesAreReadOffTheWindowsThreadInOne
     ASSERT_TRUE(document);
     document->setWatchInterval(0);
     EXPECT_EQ(document->followedInPlace(), followed + 1) << "the commits were not followed in place";
-    EXPECT_EQ(document->readAgainWhole(), readWhole) << "the file was read again as a whole";
-    EXPECT_EQ(document->managedObjectContext(), context);
+    ASSERT_EQ(document->readAgainWhole(), readWhole) << "the file was read again as a whole";
+    platform::Context *context = document->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(static_cast<const void *>(context), contextBefore) << "the document took another context";
     // The later commit's one line is read here; the others are taken as read.
     EXPECT_EQ(reads.load(), 1) << "the lines read ahead were read again for a later commit of one line";
     EXPECT_EQ(onWindowsThread.load(), 0) << "the lines were read on the window's thread";
@@ -1026,6 +1034,91 @@ TEST_F(DocumentFollowsInPlace, ALargeCommitsLinesAreReadOffTheWindowsThreadInOne
     }
     EXPECT_EQ(differing, 0) << "lines of the window differ from the file's";
     EXPECT_FALSE(context->fileChangedElsewhere());
+}
+
+// The document's own work off the window's thread (another program's lines
+// read ahead of a follow, the numbers in use read as a state is taken, the
+// objects of the state before freed) runs on pools of our own, never on the
+// pool Qt's painting hands the segments of a large fill to and waits on: a
+// long task of ours there holds the window still on a two-core machine.
+TEST_F(DocumentFollowsInPlace, TheDocumentsWorkRunsOffThePoolQtsPaintingWaitsOn)
+{
+    const QString path = dir.filePath(QStringLiteral("pool.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 300));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    settle();
+
+    // Each task's thread, as the task's hook sees it.
+    struct Where {
+        std::atomic<int> ours{0};
+        std::atomic<int> qts{0};
+        std::atomic<int> elsewhere{0};
+        void note()
+        {
+            if (QThreadPool::globalInstance()->contains(QThread::currentThread()))
+                ++qts;
+            else if (platform::WorkPool::current())
+                ++ours;
+            else
+                ++elsewhere;
+        }
+    };
+    static Where readAhead, numbers, freed;
+    for (Where *each : {&readAhead, &numbers, &freed})
+        each->ours = each->qts = each->elsewhere = 0;
+    platform::Document::setFollowReadGateForTesting([] { readAhead.note(); });
+    QVInvoiceNumbersInUse::setFileReadHookForTesting([](bool) { numbers.note(); });
+    platform::Context::setObjectsFreedMeanwhileHookForTesting(
+        [](const std::vector<platform::ManagedObject *> &) { freed.note(); });
+    const auto unhook = qScopeGuard([] {
+        platform::Document::setFollowReadGateForTesting({});
+        QVInvoiceNumbersInUse::setFileReadHookForTesting({});
+        platform::Context::setObjectsFreedMeanwhileHookForTesting({});
+    });
+
+    // A commit of many lines, read ahead, then a change of the schema: the
+    // file read again whole, its numbers in use read, the objects of the
+    // state before freed.
+    const quint64 followed = document->followedInPlace();
+    const quint64 readWhole = document->readAgainWhole();
+    ASSERT_TRUE(commitToFileElsewhere(path, "UPDATE Item SET name = 'Big' WHERE z_ent = (SELECT id FROM zentity WHERE "
+                                            "name = 'Material')"));
+    document->setWatchInterval(1);
+    waited.restart();
+    while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->followedInPlace(), followed + 1) << "the commit was not followed in place";
+    ASSERT_TRUE(commitToFileElsewhere(path, "CREATE INDEX IF NOT EXISTS pool_probe ON Invoice(dueDate)"));
+    waited.restart();
+    while (document && (document->readAgainWhole() == readWhole || document->isUpdatingCache()
+                        || numbers.ours + numbers.qts + numbers.elsewhere == 0
+                        || freed.ours + freed.qts + freed.elsewhere == 0)
+           && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    EXPECT_EQ(document->readAgainWhole(), readWhole + 1) << "the file was not read again after the index";
+
+    const struct {
+        const char *work;
+        const Where &where;
+    } cases[] = {{"the lines read ahead of a follow", readAhead},
+                 {"the numbers in use of the new state", numbers},
+                 {"the freeing of the state before's objects", freed}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.work);
+        EXPECT_GT(each.where.ours.load() + each.where.qts.load() + each.where.elsewhere.load(), 0) << "never done";
+        EXPECT_EQ(each.where.qts.load(), 0) << "done on the pool Qt's painting waits on";
+        EXPECT_EQ(each.where.elsewhere.load(), 0) << "done on a thread of no pool of ours";
+    }
 }
 
 // A file put at the document's path between a follow and the fold after it

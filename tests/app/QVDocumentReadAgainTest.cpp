@@ -17,6 +17,7 @@
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
+#include "platform/foundation/WorkPool.h"
 #include "platform/store/Connection.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/PersistentStore.h"
@@ -39,7 +40,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
-#include <QThreadPool>
 #include <QTest>
 #include <QTimer>
 
@@ -584,7 +584,7 @@ TEST_F(DocumentReadAgain, AnObjectAViewKeepsAcrossAWholeReadingIsFreedOnlyOnceTh
         ASSERT_TRUE(waitUntil([&] { return handedOver > 0; })) << "the document never let go of the state before";
         ASSERT_TRUE(waitUntilSettled(document));
         // Whatever the pool was given to free is freed by now.
-        QThreadPool::globalInstance()->waitForDone(10000);
+        platform::WorkPool::freeing()->waitForDone(10000);
         ASSERT_FALSE(heldFreed.load()) << "the invoice " << each.view
                                        << " still held was freed with the state before";
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/foundation/StringTable.h"
+#include "platform/foundation/WorkPool.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PartImages.h"
@@ -18,6 +19,7 @@
 using platform::CompositingOperation;
 using platform::GraphicsContext;
 using platform::Image;
+using platform::WorkPool;
 
 namespace {
 
@@ -231,7 +233,11 @@ TEST(Image, VectorPixelsDrawnInProportionAreKeptForTheNextRun)
         image.drawInRect(QRectF(QPointF(0, 0), at));
         return target;
     };
-    auto kept = [&folder] { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); };
+    // Written off the drawing thread: what was kept once the pool is done.
+    auto kept = [&folder] {
+        EXPECT_TRUE(WorkPool::keeping()->waitForDone(10000)) << "the pixels were never written";
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    };
 
     EXPECT_EQ(draw(Image::fromData(svg), QSizeF(40, 4)).pixelColor(20, 2), QColor(Qt::blue));
     EXPECT_TRUE(kept().isEmpty()) << "a stretched picture is drawn at any width: not kept";
@@ -263,6 +269,7 @@ TEST(Image, VectorPixelsDrawnInProportionAreKeptForTheNextRun)
             f.write(damage);
         }
         EXPECT_EQ(draw(Image::fromData(svg), QSizeF(8, 4)).pixelColor(4, 2), QColor(Qt::blue));
+        ASSERT_TRUE(WorkPool::keeping()->waitForDone(10000)) << "the pixels were never written";
         EXPECT_EQ(QFileInfo(file).size(), 16 + 8 * 4 * 4);
     }
     EXPECT_EQ(kept().size(), 2) << "no partial files are left";

@@ -848,3 +848,43 @@ TEST(FollowFile, RowsReadAheadAreTakenOnlyInTheStateTheyWereReadIn)
     EXPECT_FALSE(f.t.context->fileChangedElsewhere());
     EXPECT_FALSE(f.t.context->hasChanges());
 }
+
+// Rows read ahead after an entry of the log the objects no longer stand at
+// (they followed on without them meanwhile) are never taken, however well
+// their count fits the commits since: they hold the rows of a state the
+// objects left behind, and the follow would take the rows back to it.
+TEST(FollowFile, RowsReadAheadAfterAnotherEntryAreNeverTaken)
+{
+    FollowedFile f(40);
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Invoice\" SET identification = identification || '+'"));
+    const std::optional<Context::FollowStart> start = f.t.context->followReadAheadStart(10);
+    ASSERT_TRUE(start) << "no reading ahead of a commit of 40 rows";
+    std::shared_ptr<const Context::FollowRead> read;
+    std::thread([&read, &start] { read = Context::readAheadForFollow(*start); }).join();
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->complete);
+    ASSERT_EQ(read->entries, 40);
+
+    // The objects follow that commit on their own, then another program
+    // changes the same rows again, as many entries as were read ahead.
+    Context::FileChanges changes;
+    StoreError error;
+    ASSERT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
+    ASSERT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-1+"));
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Invoice\" SET identification = identification || '!'"));
+    ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+
+    const bool followed = f.t.context->followFile(&changes, &error, read.get());
+    EXPECT_FALSE(followed) << "rows read ahead after an earlier entry of the log were taken";
+    EXPECT_EQ(error.code(), StoreError::CannotOpen) << error.message().toStdString();
+    if (followed) {
+        EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString().toStdString(), "I-1+!")
+            << "the follow took the objects back to the rows of a state they had left";
+    } else {
+        // Without them the follow takes the file's rows.
+        ASSERT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
+    }
+    EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString().toStdString(), "I-1+!");
+    EXPECT_EQ(f.object(f.second)->valueForKey(QStringLiteral("identification")).toString().toStdString(), "I-2+!");
+    EXPECT_FALSE(f.t.context->fileChangedElsewhere());
+}

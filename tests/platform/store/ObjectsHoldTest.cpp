@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThread>
+#include "platform/foundation/WorkPool.h"
 #include <QThreadPool>
 
 #include <atomic>
@@ -29,6 +30,7 @@ namespace {
 std::atomic<const ManagedObject *> watchedObject{nullptr};
 std::atomic<bool> watchedFreed{false};
 std::atomic<bool> watchedFreedHere{false};
+std::atomic<bool> watchedFreedOnQtsPool{false};
 const QThread *testThread = nullptr;
 
 bool waitForWatchedFreed(int milliseconds)
@@ -36,7 +38,7 @@ bool waitForWatchedFreed(int milliseconds)
     QElapsedTimer waited;
     waited.start();
     while (!watchedFreed.load() && waited.elapsed() < milliseconds)
-        QThreadPool::globalInstance()->waitForDone(20);
+        platform::WorkPool::freeing()->waitForDone(20);
     return watchedFreed.load();
 }
 
@@ -51,6 +53,8 @@ TEST(ObjectsHold, AnObjectHeldOutlivesItsContextInertUntilTheLastHoldGoes)
         watchedFreed = true;
         if (QThread::currentThread() == testThread)
             watchedFreedHere = true;
+        if (QThreadPool::globalInstance()->contains(QThread::currentThread()))
+            watchedFreedOnQtsPool = true;
     };
     const auto unhook = qScopeGuard([] {
         TestInvoice::freedHook = nullptr;
@@ -89,13 +93,14 @@ TEST(ObjectsHold, AnObjectHeldOutlivesItsContextInertUntilTheLastHoldGoes)
         watchedObject = invoice;
         watchedFreed = false;
         watchedFreedHere = false;
+        watchedFreedOnQtsPool = false;
 
         ObjectsHold hold = each.hold(invoice);
         ASSERT_FALSE(hold.isEmpty()) << "the view took no hold on the object it shows";
         each.go(t.context);
         ASSERT_FALSE(t.context);
         // Whatever the pool had to free is freed by now.
-        QThreadPool::globalInstance()->waitForDone(10000);
+        platform::WorkPool::freeing()->waitForDone(10000);
         ASSERT_FALSE(watchedFreed.load()) << "the object a view held was freed as its context went";
 
         // The view touches it: it reads what it held, and nothing more.
@@ -110,6 +115,7 @@ TEST(ObjectsHold, AnObjectHeldOutlivesItsContextInertUntilTheLastHoldGoes)
         hold.clear();
         EXPECT_TRUE(waitForWatchedFreed(10000)) << "the objects were never freed once the last hold went";
         EXPECT_FALSE(watchedFreedHere.load()) << "the objects were freed on the thread that let go of the last hold";
+        EXPECT_FALSE(watchedFreedOnQtsPool.load()) << "the objects were freed on the pool Qt's painting waits on";
     }
 }
 
