@@ -1,5 +1,6 @@
 #include "platform/store/Connection.h"
 
+#include "platform/store/LogOwnership.h"
 #include "platform/store/Statement.h"
 #include "platform/foundation/Log.h"
 
@@ -270,6 +271,11 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
         // Counted before SQLite makes anything beside the file.
         const QString key = openFileKey(path);
         QMutexLocker locked(&openFilesLock());
+        // The first connection of ours on the file is the first to read a
+        // log beside it: one written for another file is set aside first.
+        if (mode != Mode::Create && mode != Mode::ReadOnlyAtRest && openFiles().value(key).connections == 0
+            && !LogOwnership::admit(path, error))
+            return nullptr;
         OpenFile &file = openFiles()[key];
         if (file.connections++ == 0)
             file.logsOurs = !QFileInfo::exists(path + QStringLiteral("-wal"))
@@ -338,6 +344,16 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
         c->m_db, [](void *self) { return static_cast<const Connection *>(self)->stillAtItsPath() ? 0 : 1; },
         c.get());
     return c;
+}
+
+bool Connection::admitLog(const QString &path, StoreError *error)
+{
+    QMutexLocker locked(&openFilesLock());
+    // A log a connection of ours uses is read already, and is no one
+    // else's to move.
+    if (openFiles().value(openFileKey(path)).connections > 0)
+        return true;
+    return LogOwnership::admit(path, error);
 }
 
 std::optional<Connection::FileIdentity> Connection::fileIdentity() const

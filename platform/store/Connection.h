@@ -33,7 +33,14 @@ public:
     // the pages read are the only word of how far it has come.
     enum class Mode { ReadWrite, ReadOnly, ReadOnlyAtRest, Create, ReadOnlyTold };
 
+    // Every mode but Create and ReadOnlyAtRest (which reads no log) first
+    // has a log beside the file that we wrote for another file set aside
+    // (see LogOwnership::admit), unless a connection of ours has the file
+    // open already.
     static std::unique_ptr<Connection> open(const QString &path, Mode mode, StoreError *error);
+    // The same look before anything else reads the file at `path` (its
+    // header, whether a log is beside it).
+    static bool admitLog(const QString &path, StoreError *error);
     // While it lives, each page a ReadOnlyTold connection of the thread
     // that made it reads from its file is told to `read` first (which may
     // stop the statement under way with sqlite3_interrupt).

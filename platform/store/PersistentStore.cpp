@@ -2,6 +2,7 @@
 #include "platform/store/PersistentStore.h"
 
 #include "platform/store/Connection.h"
+#include "platform/store/LogOwnership.h"
 #include "platform/store/Statement.h"
 
 #include <sys/stat.h>
@@ -323,7 +324,7 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
         // A file in write-ahead mode with no log beside it is whole in
         // itself: the file stays in that mode between sessions.
         bool atRest = false;
-        if (!checkHeader(error, &atRest, &m_claimedId))
+        if (!Connection::admitLog(path, error) || !checkHeader(error, &atRest, &m_claimedId))
             return false;
         // Only a file nobody can change is read without looking at anyone's
         // log: one that is merely ours to read only (its permissions) may
@@ -352,6 +353,18 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
                     return false;
             }
         }
+        // Before anything of ours lands in the log beside the name: which
+        // file it belongs to, so that no later opening takes it for another
+        // file's (see LogOwnership).
+        const auto noteLog = [&] {
+            if (m_readOnly)
+                return;
+            if (const std::optional<Connection::FileIdentity> file = m_connection->fileIdentity()) {
+                LogOwnership::note(path, file->device, file->inode);
+                m_notedLog = true;
+            }
+        };
+        noteLog();
         // A file this store has just made whole holds no damage to look for;
         // one copied from a kept copy is checked page by page before use, as
         // the copy may have been damaged where it was kept.
@@ -363,6 +376,8 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
             m_connection.reset();
             return false;
         }
+        // The log itself too, now that the opening has made it.
+        noteLog();
         // The file the store has open, by what the disk knows it as: a fold
         // made on a thread of its own (checkpointMeanwhile) opens the path
         // anew, and goes into nothing else.
@@ -1807,6 +1822,11 @@ PersistentStore::~PersistentStore()
     if (m_readOnly && m_madeLogs && othersOpen == 0 && !replaced) {
         m_connection.reset();
         Connection::removeUnusedLogs(m_path);
+    }
+    // The note of which file the log belongs to goes with the log.
+    if (m_notedLog && othersOpen == 0) {
+        m_connection.reset();
+        LogOwnership::forgetWhenGone(m_path);
     }
 }
 

@@ -417,6 +417,9 @@ private:
     std::atomic<bool> m_readAtRest{false};
     // Read-only, and its log was made by this opening (see ~PersistentStore).
     bool m_madeLogs = false;
+    // The log beside the file was noted as this file's (see LogOwnership),
+    // and the note goes with it.
+    bool m_notedLog = false;
     // The application id the file's header claimed as it was opened.
     quint32 m_claimedId = 0;
     Connection::Mode readOnlyMode() const

@@ -416,8 +416,10 @@ void Document::takeStore(std::shared_ptr<PersistentStore> store)
     // the same file again (a revert): that store's first fold takes the
     // log in. Another file (Save As) is complete as it was written.
     m_commitsSaved = 0;
-    if (!store || store->path() != m_foldAwaitedPath)
+    if (!store || store->path() != m_foldAwaitedPath) {
         m_saveAwaitsFold = false;
+        m_userChangesAwaitFold = false;
+    }
     if (m_store) {
         m_store->forgetIntegrityNotice();
         m_store->whenDamaged(nullptr, nullptr);
@@ -926,13 +928,22 @@ bool Document::isDocumentEdited() const
 {
     if (isUntitled())
         return m_changesSinceMade != 0 || m_typingHeldBack || hasEditingUnderWay();
-    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader || saveAwaitsFold() || m_fileTakenAway
-           || hasEditingUnderWay();
+    // Saves the file alone lacks yet show as an edit only where they hold
+    // the user's own changes (the document's quiet upkeep is no edit of
+    // the user's), and only while no other program writes the file: its
+    // commits sit in the log beside ours, the file alone lacks them as
+    // much, and that program, which folds the log itself, may go on
+    // writing for as long as it likes. Ours are as safe there meanwhile.
+    const bool heldOutOfFile = (m_savesHeldByReader || saveAwaitsFold()) && m_userChangesAwaitFold
+        && !m_savesHeldByWriter;
+    return m_changeCount != 0 || m_typingHeldBack || heldOutOfFile || m_fileTakenAway || hasEditingUnderWay();
 }
 
 void Document::changesWritten()
 {
     m_saveFailurePresented = false;
+    if (m_changeCount != 0 || m_typingHeldBack)
+        m_userChangesAwaitFold = true;
     m_changeCount = 0;
     m_quietChanges = false;
     // The temporary file of an untitled document is no place the user can
@@ -980,6 +991,7 @@ void Document::noteLogFolded(quint64 commits)
     if (commits < m_commitsSaved)
         return;
     m_saveAwaitsFold = false;
+    m_userChangesAwaitFold = false;
     noteWhoHoldsSaves(false);
     m_savesHeldByReader = false;
     refreshEditedMark();
@@ -1582,8 +1594,21 @@ void Document::noteWhoHoldsSaves(bool held)
     }
     const bool logMoved = look && m_lastLogLook && m_lastLogLook->commits == look->commits
         && (m_lastLogLook->size != look->size || m_lastLogLook->modified != look->modified);
-    m_savesHeldByWriter = held && m_store && (logMoved || isWrittenByAnotherProcess(m_store->path()));
+    // Seen writing a moment ago counts as writing still: between two looks
+    // close together (or around a save of ours) its commits may not show,
+    // and the edited mark would flicker with each look.
+    constexpr int WriterSeenMilliseconds = 3000;
+    const bool seenNow = held && m_store && (logMoved || isWrittenByAnotherProcess(m_store->path()));
+    if (seenNow)
+        m_writerSeen.start();
+    else if (!held)
+        m_writerSeen.invalidate();
+    const bool writer = seenNow || (held && m_writerSeen.isValid() && m_writerSeen.elapsed() < WriterSeenMilliseconds);
     m_lastLogLook = look;
+    if (writer != m_savesHeldByWriter) {
+        m_savesHeldByWriter = writer;
+        refreshEditedMark();
+    }
 }
 
 void Document::noteSavesHeldByReader(bool held)

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -659,6 +660,9 @@ private:
     // until a fold begun after it has folded the log in (see changesWritten),
     // and the window shows the document as edited until then.
     bool m_saveAwaitsFold = false;
+    // Among the saves the file alone lacks is one of the user's changes
+    // (not only the document's quiet upkeep): only those show as edited.
+    bool m_userChangesAwaitFold = false;
     bool saveAwaitsFold() const;
     // The store's commits as the last save left them, and the file it went to.
     quint64 m_commitsSaved = 0;
@@ -674,6 +678,8 @@ private:
         quint64 commits = 0;
     };
     std::optional<LogLook> m_lastLogLook;
+    // When the other program holding the saves was last seen writing.
+    QElapsedTimer m_writerSeen;
     void noteWhoHoldsSaves(bool held);
     static bool sqliteLockHeldElsewhere(const QString &path, bool writerOnly);
     bool m_closed = false;

@@ -1,5 +1,6 @@
 #include "platform/ui/DocumentController.h"
 
+#include "platform/store/LogOwnership.h"
 #include "platform/store/StoreRepair.h"
 #include "platform/ui/StoreRepairPanel.h"
 
@@ -218,6 +219,22 @@ Document *DocumentController::offerRepairedCopy(const QUrl &url, const StoreErro
     return document;
 }
 
+void DocumentController::presentLogSetAside(const QUrl &url, const QString &setAside)
+{
+    const QString name = QFileInfo(url.toLocalFile()).fileName();
+    Alert alert;
+    alert.setAlertStyle(Alert::Informational);
+    alert.setMessageText(localized(QStringLiteral("“%1” was opened as it is on the disk.")).arg(name));
+    alert.setInformativeText(
+        localized(QStringLiteral("Billwright last had an earlier file of this name open and ended without closing it; "
+                                 "another file has taken the name since. The last changes of that earlier file were "
+                                 "left beside the name, where they would have been taken for changes of this file "
+                                 "and damaged it. They were not put into it: they are kept, unchanged, as “%1”."))
+            .arg(QFileInfo(setAside).fileName()));
+    alert.addButtonWithTitle(localized(QStringLiteral("OK")));
+    alert.runModal();
+}
+
 void DocumentController::presentError(const QString &message, const QString &reason)
 {
     Alert alert;
@@ -255,10 +272,24 @@ Document *DocumentController::openDocumentWithContentsOfUrl(const QUrl &url, boo
     std::unique_ptr<Document> document = m_factory ? m_factory() : nullptr;
     if (!document)
         return StoreError::report(error, StoreError::Internal, QStringLiteral("No document could be made.")), nullptr;
-    if (!document->readFromUrl(url, error))
+    const bool read = document->readFromUrl(url, error);
+    // A log that a killed run left beside the name for another file was set
+    // aside as the file was read: the user hears where it went.
+    const QString setAside = url.isLocalFile() ? LogOwnership::takeSetAside(url.toLocalFile()) : QString();
+    if (!read) {
+        if (!setAside.isEmpty())
+            presentLogSetAside(url, setAside);
         return nullptr;
+    }
     Document *made = document.get();
     addDocument(std::move(document));
+    if (!setAside.isEmpty()) {
+        QPointer<Document> watched(made);
+        QTimer::singleShot(0, this, [this, url, setAside, watched] {
+            if (watched)
+                presentLogSetAside(url, setAside);
+        });
+    }
     // The file's pages are checked on a thread of their own while its
     // window is built and shown: the check of a large file takes longer than
     // the first screen, which reads only a part of it. Nothing is written to

@@ -58,6 +58,9 @@ public:
     // everything that still reads, and says what could not be read; the
     // copy opened, if any.
     Document *offerRepairedCopy(const QUrl &url, const StoreError &damage);
+    // That a log left beside the name of the file at `url` for another file
+    // was set aside as `setAside` (see LogOwnership), not read into it.
+    void presentLogSetAside(const QUrl &url, const QString &setAside);
 
     Document *openUntitledDocumentAndDisplay(bool display, StoreError *error);
     // Opens the file; with `display`, its window shows before the check of

@@ -20,6 +20,7 @@ namespace {
 constexpr int Waited = 1;
 constexpr int LabelWidth = 420;
 constexpr int WentBack = 0;
+int g_mostWaitForTesting = 0;
 
 // A label whose wanted size is its text wrapped at its width: the panel
 // sizes itself by it, and a wrapping label's own wish (a line as long as a
@@ -37,6 +38,11 @@ public:
 };
 
 } // namespace
+
+void ReaderWaitPanel::setMostWaitForTesting(int milliseconds)
+{
+    g_mostWaitForTesting = milliseconds;
+}
 
 bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
 {
@@ -96,10 +102,12 @@ bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
     QString reading = whatOthersDo();
     const QString then = purpose == Purpose::Quit
         ? localized(QStringLiteral("Your changes are saved, and go into the file as soon as that program lets go of "
-                                   "it; %1 then quits. Choose Don't Quit to go back to your work instead."))
+                                   "it (or when the document is next opened). %1 quits within a few seconds either "
+                                   "way; choose Don't Quit to go back to your work instead."))
               .arg(application)
         : localized(QStringLiteral("Your changes are saved, and go into the file as soon as that program lets go of "
-                                   "it; the document then closes. Choose Don't Close to go back to it instead."));
+                                   "it (or when the document is next opened). The document closes within a few "
+                                   "seconds either way; choose Don't Close to go back to it instead."));
     log(LogLevel::Warning, QStringLiteral("WARNING: %1 waits for another program to let go of %2.")
                                .arg(purpose == Purpose::Quit ? QStringLiteral("Quitting") : QStringLiteral("Closing"),
                                     names.join(QStringLiteral(", "))));
@@ -141,6 +149,12 @@ bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
         }
     });
     poll.start();
+    // However long the other program goes on: the saves are in the log,
+    // which it (or the next opening) folds in.
+    QTimer enough;
+    enough.setSingleShot(true);
+    QObject::connect(&enough, &QTimer::timeout, &loop, [&loop] { loop.exit(Waited); });
+    enough.start(g_mostWaitForTesting > 0 ? g_mostWaitForTesting : MostWaitMilliseconds);
     panel->show();
     panel->raise();
     panel->activateWindow();
@@ -148,6 +162,7 @@ bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
     // is broken off, and whoever asked goes on without it.
     const int result = loop.exec();
     poll.stop();
+    enough.stop();
     if (panel) {
         panel->hide();
         panel->deleteLater();

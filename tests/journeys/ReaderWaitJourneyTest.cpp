@@ -14,6 +14,7 @@
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/ReaderWaitPanel.h"
 #include "screens/clients/QVClientAddWindow.h"
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientsController.h"
@@ -46,6 +47,7 @@ protected:
 
     void TearDown() override
     {
+        platform::ReaderWaitPanel::setMostWaitForTesting(0);
         stopReader();
         platform::Alert::setResponderForTesting({});
         MenuJourneyFixture::TearDown();
@@ -392,6 +394,9 @@ TEST_P(HeldStateWaitJourney, AWindowThatHasNotTakenAnotherProgramsCommitDoesNotW
     ASSERT_TRUE(document->checkedIntact(nullptr));
     // Only the quit's own look may take the commit.
     document->setWatchInterval(0);
+    // A wait for the window's own state would otherwise end by itself,
+    // unseen here, as every wait for another program does after a while.
+    platform::ReaderWaitPanel::setMostWaitForTesting(60000);
     QVInvoice *invoice = document->database()->getInvoices().value(0);
     ASSERT_NE(invoice, nullptr);
     const QString number = invoice->identification() + QStringLiteral("-Q");
@@ -451,6 +456,143 @@ TEST_P(HeldStateWaitJourney, AWindowThatHasNotTakenAnotherProgramsCommitDoesNotW
         document = nullptr;
     EXPECT_TRUE(numbersInFileAlone(path).contains(number));
     EXPECT_TRUE(namesInFileAlone(path).contains(QStringLiteral("Renamed Elsewhere")));
+}
+
+// Another program that commits every few milliseconds and never stops (a
+// new sqlite3 process for each commit): the log beside the file always
+// holds its latest commits, so a fold of the whole log rarely if ever
+// ends. After a save beside it, the title says edited no longer than the
+// moment it takes to see that program writing, and then stays so, the
+// user changing nothing; the quit or the close ends within a few seconds,
+// and what was saved is in the file with its log, folded into the file
+// alone once that program lets go.
+TEST_P(HeldStateWaitJourney, AProgramThatNeverStopsWritingHoldsUpNeitherTheQuitNorTheTitle)
+{
+    const WaitingFor waitingFor = GetParam();
+    const QString path = document->filePath();
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    QVInvoice *invoice = document->database()->getInvoices().value(0);
+    ASSERT_NE(invoice, nullptr);
+    const QString number = invoice->identification() + QStringLiteral("-N");
+    invoice->setIdentification(number);
+    document->managedObjectContext()->processPendingChanges();
+
+    // The other program: a commit every 5 ms, each by a sqlite3 process of
+    // its own, for a minute at most (so that a quit that waits for it
+    // fails the test rather than hanging it); and a read of the file it
+    // keeps open (the sqlite3 shell's, begun before the save), which keeps
+    // every later commit, the save's among them, out of the file alone.
+    QProcess writer;
+    writer.start(QStringLiteral("bash"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("for i in $(seq 1 6000); do sqlite3 -cmd '.timeout 10000' \"$1\" \"INSERT INTO "
+                                 "Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
+                                 "'Client'), 1, 'Writer $i');\" || exit 1; sleep 0.005; done"),
+                  QStringLiteral("writer"), path});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    const auto stopWriter = qScopeGuard([&writer] {
+        if (writer.state() == QProcess::NotRunning)
+            return;
+        writer.kill();
+        writer.waitForFinished(10000);
+    });
+    // Its commits, read through the log as any reader of the file reads them.
+    const auto writerCommits = [&path] {
+        sqlite3 *db = nullptr;
+        qint64 count = 0;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Client WHERE fullName LIKE 'Writer %'", -1, &statement,
+                                   nullptr)
+                    == SQLITE_OK
+                && sqlite3_step(statement) == SQLITE_ROW)
+                count = sqlite3_column_int64(statement, 0);
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return count;
+    };
+    ASSERT_TRUE(waitFor([&] { return writerCommits() >= 3; }, 10000))
+        << "the other program does not write: " << writer.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startReader(path));
+    platform::StoreError error;
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+
+    // The title, the user changing nothing: edited for a moment at most.
+    EXPECT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }, 5000))
+        << "the title says edited while only another program keeps the save out of the file alone";
+    int editedSamples = 0;
+    for (int sample = 0; sample < 40; ++sample) {
+        wait(50);
+        editedSamples += document->isDocumentEdited() || window->isWindowModified() ? 1 : 0;
+    }
+    EXPECT_EQ(editedSamples, 0) << "the title turned edited though the user changed nothing";
+    ASSERT_EQ(writer.state(), QProcess::Running)
+        << "the other program stopped writing: " << writer.readAllStandardError().toStdString();
+
+    // The quit or the close, gone back from after 20 s at most.
+    QTimer poll;
+    poll.setInterval(50);
+    QElapsedTimer waited;
+    bool panelShown = false;
+    QString saidWhenShown;
+    const QString button = waitingFor == WaitingFor::Quit ? QStringLiteral("Don't Quit") : QStringLiteral("Don't Close");
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QProgressDialog *panel = shownPanel();
+        if (panel && !panelShown) {
+            panelShown = true;
+            saidWhenShown = panel->labelText();
+        }
+        if (!panel || waited.elapsed() < 20000)
+            return;
+        poll.stop();
+        if (QPushButton *goBack = buttonTitled(panel, button))
+            QTest::mouseClick(handleOf(goBack), Qt::LeftButton, Qt::NoModifier, inWindow(goBack));
+    });
+    poll.start();
+    waited.start();
+    QPointer<QVDocument> watched(document);
+    QPointer<platform::Window> shown(window);
+    bool went = false;
+    if (waitingFor == WaitingFor::Quit) {
+        went = delegate->applicationShouldTerminate(application) == platform::Application::TerminateNow;
+        if (went)
+            delegate->applicationWillTerminate();
+    } else {
+        closeDocumentKey();
+        went = !shown || !shown->isVisible();
+    }
+    const qint64 took = waited.elapsed();
+    poll.stop();
+    EXPECT_TRUE(went) << "the wait for the other program did not end by itself";
+    EXPECT_TRUE(!panelShown || saidWhenShown.contains(QStringLiteral("within a few seconds")))
+        << "the panel does not say that the wait ends by itself: " << saidWhenShown.toStdString();
+    EXPECT_LT(took, platform::ReaderWaitPanel::MostWaitMilliseconds + 5000)
+        << "the " << (waitingFor == WaitingFor::Quit ? "quit" : "close") << " waited " << took
+        << " ms for a program that never stops writing";
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    settle();
+    if (!watched || watched->isClosed())
+        document = nullptr;
+    writer.kill();
+    writer.waitForFinished(10000);
+    stopReader();
+    // What was saved is in the file with its log; the next reader of the
+    // file (here SQLite alone) folds it in as it closes.
+    const auto readAndLetGo = [&path] {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 10000);
+            sqlite3_exec(db, "SELECT count(*) FROM Invoice", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+    };
+    EXPECT_TRUE(waitFor([&] {
+        readAndLetGo();
+        return numbersInFileAlone(path).contains(number);
+    }, 10000)) << "the save is not in the file";
+    EXPECT_EQ(inFileAlone(path, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
 }
 
 std::string waitCaseName(const ::testing::TestParamInfo<WaitCase> &info)

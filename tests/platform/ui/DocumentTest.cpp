@@ -59,6 +59,7 @@
 #include <sys/stat.h>
 #include <utility>
 #include <sys/wait.h>
+#include <csignal>
 #include <vector>
 #include <unistd.h>
 
@@ -2938,4 +2939,74 @@ TEST_F(DocumentTest, AReadingAgainGivesWayToAStateTakenMeanwhile)
         const QStringList inFile = namesInFile(document->fileUrl().toLocalFile());
         EXPECT_TRUE(inFile.contains(QStringLiteral("Bo"))) << inFile.join(u',').toStdString();
     }
+}
+
+// Killed while its document's file had been replaced by another program's
+// (the question about it up, say), the application left its log beside the
+// name. Opened again, the file now there opens as it is, whole, without
+// our pages; the user hears in plain words where the log was set aside,
+// and no alert calls the file damaged or says it stays as it is.
+TEST_F(DocumentTest, AFileThatTookTheNameOfAKilledRunsDocumentOpensAsItIsAndTheUserIsTold)
+{
+    folderWithTheirs();
+    const QString path = dir.filePath(QStringLiteral("f.bw"));
+    savedDocument(QStringLiteral("f.bw"), {QStringLiteral("Ada")});
+    closeAllAndDelete();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The killed run: its save is in the log beside the name only.
+        ::close(ready[0]);
+        auto *store = new std::shared_ptr<PersistentStore>(PersistentStore::open(path, clientModel(), nullptr));
+        auto context = *store ? Context::create(*store, Context::ConcurrencyType::Confinement) : nullptr;
+        bool saved = false;
+        if (context) {
+            for (int i = 0; i < 200; ++i)
+                context->insertNewObjectForEntityForName(QStringLiteral("Client"))
+                    ->setValueForKey(QStringLiteral("Ours"), QStringLiteral("name"));
+            saved = context->save() && QFileInfo(path + QStringLiteral("-wal")).size() > 32;
+            context.release();
+        }
+        const char done = saved ? 1 : 0;
+        if (::write(ready[1], &done, 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool saved = ::read(ready[0], &done, 1) == 1 && done == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(saved) << "the killed run did not save";
+    ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath(QStringLiteral("theirs.bw"))).constData(),
+                          QFile::encodeName(path).constData()),
+              0);
+
+    QStringList told;
+    Alert::setResponderForTesting([&told](const Alert &alert) {
+        told.append(alert.messageText() + QStringLiteral(" / ") + alert.informativeText());
+        return int(Alert::FirstButtonReturn);
+    });
+    auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+    Document *document = controller->openDocumentPresentingError(url(QStringLiteral("f.bw")));
+    ASSERT_NE(document, nullptr) << "the file at the name was not opened: " << told.join(u'|').toStdString();
+    QElapsedTimer waiting;
+    waiting.start();
+    while (told.isEmpty() && waiting.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("f.bw-wal.set-aside-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << "the log was not set aside";
+    ASSERT_EQ(told.size(), 1) << "the user was not told, or told more: " << told.join(u'|').toStdString();
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral("“f.bw” was opened as it is on the disk.")))
+        << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(aside.first())) << "the alert does not say where the log is kept";
+    EXPECT_FALSE(told.first().contains(QStringLiteral("stays as it is"))) << told.first().toStdString();
+    EXPECT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Theirs")});
+    closeAllAndDelete();
+    EXPECT_EQ(namesInFile(path), QStringList{QStringLiteral("Theirs")}) << "the file took the killed run's pages";
 }
