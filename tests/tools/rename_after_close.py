@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""A sync program renaming an older copy of a document onto its name just
+after the user closed its window or quit, while the window was still taking
+in another program's large commit; the copy is then opened again, and the
+file, copied alone, is read for damage and for rows of the closed document:
+
+    rename_after_close.py BILLWRIGHT DOC [ROUNDS]
+
+Run it inside an X session with a window manager (DISPLAY set), on a
+document of a few thousand invoices whose window opens on the list of
+invoices (DOC itself is never changed: each round works on copies of it in
+a folder of its own). Each round the program opens the copy, the user
+clicks Add and saves, another program gives 1,500 invoices a note in one
+commit, the user closes the window (Ctrl+W) or quits (Ctrl+Q, every other
+round) 0 to 30 ms later, and 0 to 1000 ms after that the older copy is
+renamed onto the name. Once the program is gone, nothing may be left beside
+the name (its log, its index); the copy then opens in the program again,
+and afterwards the file alone must pass SQLite's integrity check and hold
+neither the invoice added nor the other program's notes. Prints one line a
+round and the rounds that failed; exits 1 when any did."""
+
+import os
+import random
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+WIDTH, HEIGHT = 800, 950
+ADD = (746, 921)
+NOTE = "renamed-over test note"
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True).stdout.split()
+
+
+def window_of(pid, title, limit=30):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        for window in xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--class", "billwright"):
+            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
+            if name.startswith(title + " \u2014"):
+                return window
+        time.sleep(0.2)
+    return None
+
+
+def other_windows(pid, keep):
+    """The program's windows on show besides the document's (an alert)."""
+    found = []
+    for window in xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--class", "billwright"):
+        if window != keep:
+            found.append(subprocess.run(["xdotool", "getwindowname", window], capture_output=True,
+                                        text=True).stdout.strip())
+    return found
+
+
+def stop(program, limit=30):
+    try:
+        program.wait(limit)
+        return True
+    except subprocess.TimeoutExpired:
+        program.send_signal(signal.SIGTERM)
+        try:
+            program.wait(15)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+        return False
+
+
+def read_alone(path, folder):
+    """Integrity, invoices, invoices with the other program's note."""
+    alone = os.path.join(folder, "alone.qvdb")
+    shutil.copyfile(path, alone)
+    db = sqlite3.connect(alone)
+    try:
+        check = [r[0] for r in db.execute("PRAGMA integrity_check")]
+        invoices = db.execute("SELECT count(*) FROM Invoice").fetchone()[0]
+        noted = db.execute("SELECT count(*) FROM Invoice WHERE notes = ?", (NOTE,)).fetchone()[0]
+        return check, invoices, noted
+    except sqlite3.DatabaseError as e:
+        return [str(e)], -1, -1
+    finally:
+        db.close()
+        os.remove(alone)
+
+
+def one_round(program, doc, number, log):
+    folder = tempfile.mkdtemp(prefix="rename-after-close-")
+    name = os.path.basename(doc)
+    title = os.path.splitext(name)[0]
+    path = os.path.join(folder, name)
+    older = os.path.join(folder, "older.qvdb")
+    shutil.copyfile(doc, path)
+    shutil.copyfile(doc, older)
+    _, invoices_before, _ = read_alone(older, folder)
+    failures = []
+    quitting = number % 2 == 1
+    first = subprocess.Popen([program, path], stdout=log, stderr=log)
+    try:
+        window = window_of(first.pid, title)
+        if not window:
+            return ["the document's window did not show"], folder
+        xdotool("windowsize", window, WIDTH, HEIGHT)
+        xdotool("windowmove", window, 0, 0)
+        time.sleep(1.5)
+        xdotool("mousemove", ADD[0], ADD[1], "click", "1")
+        time.sleep(0.5)
+        xdotool("windowactivate", "--sync", window)
+        xdotool("key", "ctrl+s")
+        time.sleep(1.5)
+        other = sqlite3.connect(path, timeout=10)
+        other.execute("UPDATE Invoice SET notes = ? WHERE z_pk IN (SELECT z_pk FROM Invoice ORDER BY z_pk LIMIT 1500)",
+                      (NOTE,))
+        other.commit()
+        other.close()
+        time.sleep(random.uniform(0, 0.03))
+        xdotool("key", "--window", window, "ctrl+q" if quitting else "ctrl+w")
+        time.sleep(random.uniform(0, 1.0))
+        os.rename(older, path)
+    finally:
+        xdotool("keyup", "Control_L", "keyup", "q", "keyup", "w", "keyup", "s")
+        if not stop(first):
+            failures.append("the program did not end after the window closed")
+    for beside in ("-wal", "-shm"):
+        if os.path.exists(path + beside):
+            failures.append(f"{name}{beside} left beside the file renamed in")
+    second = subprocess.Popen([program, path], stdout=log, stderr=log)
+    try:
+        window = window_of(second.pid, title)
+        if not window:
+            failures.append("the file renamed in did not open")
+        time.sleep(2)
+        alerts = other_windows(second.pid, window)
+        if alerts:
+            failures.append(f"alerts on opening: {alerts}")
+            subprocess.run(["import", "-window", "root", os.path.join(folder, "alert.png")])
+        if window:
+            xdotool("key", "--window", window, "ctrl+q")
+    finally:
+        xdotool("keyup", "Control_L", "keyup", "q")
+        stop(second)
+    check, invoices, noted = read_alone(path, folder)
+    if check != ["ok"]:
+        failures.append(f"damaged: {check[:3]}")
+    if invoices != invoices_before:
+        failures.append(f"{invoices} invoices, {invoices_before} in the copy renamed in")
+    if noted:
+        failures.append(f"{noted} invoices with the other program's note")
+    return failures, folder
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program, doc = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+    failed = []
+    with open(os.path.join(tempfile.gettempdir(), "rename-after-close.log"), "w") as log:
+        for number in range(rounds):
+            failures, folder = one_round(program, doc, number, log)
+            print(f"round {number + 1} ({'quit' if number % 2 else 'close'}): "
+                  + ("; ".join(failures) if failures else "ok"), flush=True)
+            if failures:
+                failed.append(number + 1)
+                print(f"  kept in {folder}", flush=True)
+            else:
+                shutil.rmtree(folder, ignore_errors=True)
+    print(f"{rounds - len(failed)} of {rounds} rounds ok; failed: {failed}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
