@@ -50,13 +50,24 @@ def window_of(pid, title, limit=30):
 
 
 def other_windows(pid, keep):
-    """The program's windows on show besides the document's (an alert)."""
+    """The program's windows on show besides the document's and the
+    welcome window (an alert)."""
     found = []
     for window in xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--class", "billwright"):
-        if window != keep:
-            found.append(subprocess.run(["xdotool", "getwindowname", window], capture_output=True,
-                                        text=True).stdout.strip())
+        name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+        if window != keep and name != "Welcome to Billwright":
+            found.append(name)
     return found
+
+
+def close_welcome(pid):
+    """Closes the welcome window (by its Escape), so that the document's is
+    the program's last."""
+    for window in xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--class", "billwright"):
+        name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+        if name == "Welcome to Billwright":
+            xdotool("windowactivate", "--sync", window)
+            xdotool("key", "Escape")
 
 
 def stop(program, limit=30):
@@ -90,6 +101,17 @@ def read_alone(path, folder):
         os.remove(alone)
 
 
+def fresh_profile(folder):
+    """An environment with a profile of its own: no document of an earlier
+    launch comes back beside the one opened."""
+    env = dict(os.environ)
+    for name, sub in (("HOME", ""), ("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
+                      ("XDG_STATE_HOME", ".local/state"), ("XDG_CACHE_HOME", ".cache")):
+        env[name] = os.path.join(folder, sub)
+        os.makedirs(env[name], mode=0o700, exist_ok=True)
+    return env
+
+
 def one_round(program, doc, number, log):
     folder = tempfile.mkdtemp(prefix="rename-after-close-")
     name = os.path.basename(doc)
@@ -101,11 +123,13 @@ def one_round(program, doc, number, log):
     _, invoices_before, _ = read_alone(older, folder)
     failures = []
     quitting = number % 2 == 1
-    first = subprocess.Popen([program, path], stdout=log, stderr=log)
+    first = subprocess.Popen([program, path], env=fresh_profile(os.path.join(folder, "first")), stdout=log,
+                             stderr=log)
     try:
         window = window_of(first.pid, title)
         if not window:
             return ["the document's window did not show"], folder
+        close_welcome(first.pid)
         xdotool("windowsize", window, WIDTH, HEIGHT)
         xdotool("windowmove", window, 0, 0)
         time.sleep(1.5)
@@ -130,12 +154,14 @@ def one_round(program, doc, number, log):
     for beside in ("-wal", "-shm"):
         if os.path.exists(path + beside):
             failures.append(f"{name}{beside} left beside the file renamed in")
-    second = subprocess.Popen([program, path], stdout=log, stderr=log)
+    second = subprocess.Popen([program, path], env=fresh_profile(os.path.join(folder, "second")), stdout=log,
+                              stderr=log)
     try:
         window = window_of(second.pid, title)
         if not window:
             failures.append("the file renamed in did not open")
         time.sleep(2)
+        close_welcome(second.pid)
         alerts = other_windows(second.pid, window)
         if alerts:
             failures.append(f"alerts on opening: {alerts}")
