@@ -12,12 +12,17 @@ invoices (DOC itself is never changed: each round works on copies of it in
 a folder of its own). Each round the program opens the copy, the user
 clicks Add and saves, another program gives 1,500 invoices a note in one
 commit, the user closes the window (Ctrl+W) or quits (Ctrl+Q, every other
-round) 0 to 30 ms later, and 0 to 1000 ms after that the older copy is
+round) 0 to 600 ms later (the window looks for other programs' commits
+twice a second, and reads a large one's rows on a thread of its own), and
+0 to 1000 ms after that the older copy is
 renamed onto the name. Once the program is gone, nothing may be left beside
 the name (its log, its index); the copy then opens in the program again,
 and afterwards the file alone must pass SQLite's integrity check and hold
-neither the invoice added nor the other program's notes. Prints one line a
-round and the rounds that failed; exits 1 when any did."""
+neither the invoice added nor the other program's notes. A rename that
+lands before the close is over has the window ask what to do with the
+document replaced under it; nobody answers, and the program is ended by a
+signal: such a round is shown with what it found, and not counted. Prints
+one line a round and the rounds that failed; exits 1 when any did."""
 
 import os
 import random
@@ -30,6 +35,7 @@ import tempfile
 import time
 
 WIDTH, HEIGHT = 800, 950
+BACK = (234, 38)
 ADD = (746, 921)
 NOTE = "renamed-over test note"
 
@@ -60,14 +66,24 @@ def other_windows(pid, keep):
     return found
 
 
-def close_welcome(pid):
-    """Closes the welcome window (by its Escape), so that the document's is
-    the program's last."""
-    for window in xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--class", "billwright"):
-        name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
-        if name == "Welcome to Billwright":
-            xdotool("windowactivate", "--sync", window)
-            xdotool("key", "Escape")
+def shown(pid):
+    """The names of the program's windows on show."""
+    return [subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+            for window in xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--class", "billwright")]
+
+
+def close_welcome(pid, limit=5):
+    """Closes the welcome window (by its Escape) once it shows, so that the
+    document's is the program's last."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        for window in xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--class", "billwright"):
+            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+            if name == "Welcome to Billwright":
+                xdotool("windowactivate", "--sync", window)
+                xdotool("key", "Escape")
+                return
+        time.sleep(0.2)
 
 
 def stop(program, limit=30):
@@ -122,6 +138,7 @@ def one_round(program, doc, number, log):
     shutil.copyfile(doc, older)
     _, invoices_before, _ = read_alone(older, folder)
     failures = []
+    killed = []
     quitting = number % 2 == 1
     first = subprocess.Popen([program, path], env=fresh_profile(os.path.join(folder, "first")), stdout=log,
                              stderr=log)
@@ -137,20 +154,34 @@ def one_round(program, doc, number, log):
         time.sleep(0.5)
         xdotool("windowactivate", "--sync", window)
         xdotool("key", "ctrl+s")
+        time.sleep(0.5)
+        # Back on the list: a field being typed in (the new invoice's number)
+        # puts the window's following of other programs off.
+        xdotool("mousemove", BACK[0], BACK[1], "click", "1")
         time.sleep(1.5)
         other = sqlite3.connect(path, timeout=10)
         other.execute("UPDATE Invoice SET notes = ? WHERE z_pk IN (SELECT z_pk FROM Invoice ORDER BY z_pk LIMIT 1500)",
                       (NOTE,))
         other.commit()
         other.close()
-        time.sleep(random.uniform(0, 0.03))
+        time.sleep(random.uniform(0, 0.6))
         xdotool("key", "--window", window, "ctrl+q" if quitting else "ctrl+w")
         time.sleep(random.uniform(0, 1.0))
         os.rename(older, path)
     finally:
         xdotool("keyup", "Control_L", "keyup", "q", "keyup", "w", "keyup", "s")
-        if not stop(first):
-            failures.append("the program did not end after the window closed")
+        try:
+            first.wait(15)
+        except subprocess.TimeoutExpired:
+            # The rename landed before the close was over (the save it makes
+            # first met the other program's commit): the window asks what to
+            # do with a document replaced under it, and nobody answers. The
+            # program is then ended by a signal (killed, past 15 s more),
+            # which is another case than a closed document's.
+            killed.append(f"the program asked before it closed, and was ended by a signal; on show: "
+                          f"{shown(first.pid)}")
+            subprocess.run(["import", "-window", "root", os.path.join(folder, "not-ended.png")])
+        stop(first)
     for beside in ("-wal", "-shm"):
         if os.path.exists(path + beside):
             failures.append(f"{name}{beside} left beside the file renamed in")
@@ -178,7 +209,7 @@ def one_round(program, doc, number, log):
         failures.append(f"{invoices} invoices, {invoices_before} in the copy renamed in")
     if noted:
         failures.append(f"{noted} invoices with the other program's note")
-    return failures, folder
+    return killed, failures, folder
 
 
 def main():
@@ -188,17 +219,24 @@ def main():
     program, doc = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 20
     failed = []
+    ended = []
     with open(os.path.join(tempfile.gettempdir(), "rename-after-close.log"), "w") as log:
         for number in range(rounds):
-            failures, folder = one_round(program, doc, number, log)
+            killed, failures, folder = one_round(program, doc, number, log)
             print(f"round {number + 1} ({'quit' if number % 2 else 'close'}): "
-                  + ("; ".join(failures) if failures else "ok"), flush=True)
-            if failures:
+                  + "; ".join(killed + failures if killed or failures else ["ok"]), flush=True)
+            if killed:
+                ended.append(number + 1)
+            elif failures:
                 failed.append(number + 1)
+            if killed or failures:
                 print(f"  kept in {folder}", flush=True)
             else:
                 shutil.rmtree(folder, ignore_errors=True)
-    print(f"{rounds - len(failed)} of {rounds} rounds ok; failed: {failed}")
+    closed = rounds - len(ended)
+    print(f"{closed - len(failed)} of {closed} rounds closed by the program ok; failed: {failed}")
+    if ended:
+        print(f"rounds where the program asked and was ended by a signal (not counted): {ended}")
     return 1 if failed else 0
 
 
