@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QUuid>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 #include <sqlite3.h>
 
 namespace platform {
@@ -429,6 +431,13 @@ void Connection::removeUnusedLogs(const QString &path)
 
 Connection::~Connection()
 {
+    const std::function<void(bool)> told = std::exchange(m_whenClosing, nullptr);
+    if (told)
+        told(false);
+    const auto closed = qScopeGuard([&told] {
+        if (told)
+            told(true);
+    });
     for (Statement *s : std::as_const(m_statements))
         delete s;
     m_statements.clear();
@@ -444,6 +453,19 @@ Connection::~Connection()
     const bool replaced = m_db && logUsedByAnotherFile();
     if (replaced)
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // SQLite's own closing neither folds nor takes away the log of a file
+    // no longer at its path: it leaves both for whatever file stands there,
+    // whose next reader would take this file's pages for its own. The last
+    // connection of ours on the file folds the log in here instead, without
+    // waiting, and the log and index, empty, go below once no connection
+    // of ours is left on the path.
+    const bool movedAway = m_db && !replaced && !m_readsOnly && !stillAtItsPath() && lastOnItsFile();
+    if (movedAway) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(m_db, 0);
+        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
     if (m_db)
         sqlite3_close_v2(m_db);
     // (The descriptor opened there drops no lock of ours: this connection,
@@ -469,8 +491,17 @@ Connection::~Connection()
         return;
     const bool logsOurs = file->logsOurs;
     openFiles().erase(file);
-    if (logsOurs && m_readsOnly && !replaced)
+    if (((logsOurs && m_readsOnly) || movedAway) && !replaced)
         removeUnusedLogs(m_path);
+}
+
+bool Connection::lastOnItsFile() const
+{
+    if (!m_opened || m_openFile.isEmpty())
+        return false;
+    QMutexLocker locked(&openFilesLock());
+    const auto file = openFiles().constFind(m_openFile);
+    return file != openFiles().cend() && file->files.value(qMakePair(m_opened->device, m_opened->inode)) == 1;
 }
 
 Statement *Connection::cached(const QByteArray &sql)

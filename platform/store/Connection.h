@@ -179,6 +179,12 @@ public:
     // it nor takes it away. One nobody else uses holds this file's pages
     // only, and is folded into it before the other file's reader comes.
     bool logUsedByAnotherFile() const;
+    // Runs twice as the connection closes: with false just before, its
+    // handle still open (whoever may interrupt it from another thread lets
+    // go of the handle then), and with true once it is closed and what it
+    // leaves beside the file is taken away. The store that lent it learns
+    // so that it is given back.
+    void setWhenClosing(std::function<void(bool closed)> hook) { m_whenClosing = std::move(hook); }
     bool begin(bool immediate, StoreError *error = nullptr);
     // How a write waits for another program's write on this thread while
     // one is set: `tryAgain` asked until it answers true, or the wait
@@ -205,6 +211,9 @@ public:
 
 private:
     Connection() = default;
+    // Whether no other connection of this process has the file this one
+    // opened (by its device and inode).
+    bool lastOnItsFile() const;
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QByteArray, Statement *> m_statements;
@@ -217,6 +226,7 @@ private:
     bool m_readsOnly = false;
     // The file opened, as it was then (none when it could not be told).
     std::optional<FileIdentity> m_opened;
+    std::function<void(bool)> m_whenClosing;
 };
 
 } // namespace platform

@@ -3036,9 +3036,10 @@ std::shared_ptr<const Context::FollowRead> Context::readAheadForFollow(const Fol
     auto read = std::make_shared<FollowRead>();
     read->logSeen = start.logSeen;
     read->schemaSeen = start.schemaSeen;
-    if (!start.store)
+    const std::shared_ptr<const PersistentStore> held = start.store.lock();
+    if (!held)
         return read;
-    const PersistentStore &store = *start.store;
+    const PersistentStore &store = *held;
     std::unique_ptr<Connection> connection = store.openConnection(nullptr);
     if (!connection || !connection->begin(false))
         return read;

@@ -308,8 +308,11 @@ public:
     // thread; none when no follow could start there (see followFile), or
     // when the log holds fewer than `entries` entries after it (a follow
     // that small reads its rows quicker than a thread is started).
+    // The reading holds the store weakly: the store's owner decides when
+    // its connections close (see PersistentStore::close), and a store let
+    // go of meanwhile has nothing read.
     struct FollowStart {
-        std::shared_ptr<PersistentStore> store;
+        std::weak_ptr<PersistentStore> store;
         qint64 logSeen = 0;
         qint64 schemaSeen = -1;
     };

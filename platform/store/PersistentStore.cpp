@@ -28,6 +28,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
 #include <thread>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -276,6 +277,67 @@ bool stepWrite(Connection &connection, Statement *s, const QString &what, StoreE
 const QByteArray PersistentStore::ChangeLogTable = QByteArrayLiteral("zchange");
 const QByteArray PersistentStore::ValuesLogEndKey = QByteArrayLiteral("valuesLogEnd");
 
+namespace {
+
+// Guards every store's lent connections, and tells of each one closed.
+std::mutex &lentLock()
+{
+    static auto *lock = new std::mutex;
+    return *lock;
+}
+
+std::condition_variable &lentClosed()
+{
+    static auto *closed = new std::condition_variable;
+    return *closed;
+}
+
+} // namespace
+
+struct PersistentStore::Lent {
+    // The handles of the connections handed out that are not closing yet,
+    // which the owner's close may interrupt, and how many are not closed.
+    std::set<sqlite3 *> open;
+    int unclosed = 0;
+    bool revoked = false;
+    // Once revoked: the file the store had open, and its path.
+    QString path;
+    std::optional<Connection::FileIdentity> file;
+};
+
+std::vector<std::shared_ptr<PersistentStore::Lent>> &PersistentStore::closedWithConnectionsOut()
+{
+    static auto *closed = new std::vector<std::shared_ptr<Lent>>;
+    return *closed;
+}
+
+bool PersistentStore::waitForStoresClosedAt(const QString &path, int milliseconds, StoreError *error)
+{
+    // The log and its index are found by the path's name: a connection of
+    // ours still open on the file that had it (closed by its owner, held
+    // on by a worker) has them live, and the file now there (or one made
+    // there) would read that file's pages as its own.
+    const QString key = QFileInfo(path).absoluteFilePath();
+    struct stat now = {};
+    const bool named = ::stat(QFile::encodeName(path).constData(), &now) == 0;
+    auto another = [&] {
+        for (const std::shared_ptr<Lent> &lent : closedWithConnectionsOut())
+            if (lent->path == key && lent->unclosed > 0
+                && (!named || !lent->file || lent->file->device != quint64(now.st_dev)
+                    || lent->file->inode != quint64(now.st_ino)))
+                return true;
+        return false;
+    };
+    std::unique_lock<std::mutex> locked(lentLock());
+    if (lentClosed().wait_for(locked, std::chrono::milliseconds(std::max(0, milliseconds)), [&] { return !another(); }))
+        return true;
+    qCWarning(lcStore) << "an opening waited in vain for a document closed at the same path:" << path;
+    return StoreError::report(error, StoreError::CannotOpen,
+                              QStringLiteral("The document “%1” cannot be opened yet: the document that had its "
+                                             "place before is still being closed. Try again in a moment.")
+                                  .arg(QFileInfo(path).fileName()));
+}
+
 std::shared_ptr<PersistentStore> PersistentStore::open(const QString &path, std::shared_ptr<const Model> model,
                                                        const Options &options, StoreError *error)
 {
@@ -283,7 +345,10 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString &path, std:
         StoreError::report(error, StoreError::InvalidRequest, QStringLiteral("A store needs a final model."));
         return nullptr;
     }
+    if (!waitForStoresClosedAt(path, options.closedStoresWaitMilliseconds, error))
+        return nullptr;
     std::shared_ptr<PersistentStore> store(new PersistentStore);
+    store->m_lent = std::make_shared<Lent>();
     if (!store->setUp(path, std::move(model), options, error))
         return nullptr;
     storesOpenAt(store->m_path, 1);
@@ -1758,6 +1823,7 @@ void PersistentStore::closeMeanwhile(std::shared_ptr<PersistentStore> store)
     // check of the pages under way, for readers of the log) and must not
     // hold back other work, nor wait behind it.
     std::thread([store = std::move(store), &closings]() mutable {
+        store->close();
         store.reset();
         std::lock_guard<std::mutex> hold(closings.lock);
         --closings.underWay;
@@ -1784,6 +1850,18 @@ void PersistentStore::waitForClosingsMeanwhile()
 
 PersistentStore::~PersistentStore()
 {
+    close(0);
+}
+
+void PersistentStore::close(int waitMilliseconds)
+{
+    if (std::exchange(m_closed, true))
+        return;
+    // Nothing more is handed out; what was is stopped below.
+    if (m_lent) {
+        std::lock_guard<std::mutex> locked(lentLock());
+        m_lent->revoked = true;
+    }
     // The check reads the file; it ends before the file goes back to one piece,
     // which no other connection of ours may hold open.
     m_closing = true;
@@ -1792,7 +1870,36 @@ PersistentStore::~PersistentStore()
     // closing checkpoint below, as the last connection's, ends the log.
     waitForFold();
     m_folding->connection.reset();
-    m_spareConnection.reset();
+    {
+        QMutexLocker locked(&m_spareLock);
+        m_spareConnection.reset();
+    }
+    // The connections handed out (a worker's context, a reading ahead)
+    // close before the store's own: each statement they run is stopped
+    // (again and again, as an interrupt ends with the statements it meets)
+    // until their holders let go of them. One held past the wait stays
+    // counted, so that no opening of the path reads its log for another
+    // file's.
+    if (m_lent) {
+        std::unique_lock<std::mutex> locked(lentLock());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMilliseconds));
+        while (m_lent->unclosed > 0) {
+            if (waitMilliseconds > 0)
+                for (sqlite3 *db : m_lent->open)
+                    sqlite3_interrupt(db);
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until)
+                break;
+            lentClosed().wait_until(locked, std::min(until, now + std::chrono::milliseconds(10)));
+        }
+        if (m_lent->unclosed > 0) {
+            m_lent->path = QFileInfo(m_path).absoluteFilePath();
+            m_lent->file = m_fileIdentity;
+            closedWithConnectionsOut().push_back(m_lent);
+            if (waitMilliseconds > 0)
+                qCWarning(lcStore) << m_lent->unclosed << "connections of a closed document are still held:" << m_path;
+        }
+    }
     const int othersOpen = m_counted ? storesOpenAt(m_path, -1) : 0;
     // The log beside a path another file has taken is that file's (see
     // ~Connection): it is neither folded nor started afresh from here.
@@ -1828,6 +1935,7 @@ PersistentStore::~PersistentStore()
         m_connection.reset();
         LogOwnership::forgetWhenGone(m_path);
     }
+    m_connection.reset();
 }
 
 QVariantMap PersistentStore::metadata() const
@@ -1841,12 +1949,29 @@ QVariantMap PersistentStore::metadata() const
 
 std::unique_ptr<Connection> PersistentStore::openConnection(StoreError *error) const
 {
+    auto revoked = [this, error] {
+        if (!m_lent)
+            return false;
+        {
+            std::lock_guard<std::mutex> locked(lentLock());
+            if (!m_lent->revoked)
+                return false;
+        }
+        return !StoreError::report(error, StoreError::CannotOpen,
+                                   QStringLiteral("The document “%1” is closed.").arg(documentName()));
+    };
+    if (revoked())
+        return nullptr;
     std::unique_ptr<Connection> c;
     {
         QMutexLocker lock(&m_spareLock);
         c = std::move(m_spareConnection);
     }
     const bool spare = c != nullptr;
+    // A spare one, counted among those handed out as it was opened, may
+    // have been taken just as the store closed.
+    if (spare && revoked())
+        return nullptr;
     if (!c)
         c = Connection::open(m_path, m_readOnly ? readOnlyMode() : Connection::Mode::ReadWrite, error);
     if (!c)
@@ -1871,6 +1996,36 @@ std::unique_ptr<Connection> PersistentStore::openConnection(StoreError *error) c
         // window that committed copy them and flush the file: it stays
         // only for a log that grew far past that meanwhile.
         c->exec("PRAGMA wal_autocheckpoint=" + QByteArray::number(LogPagesFoldedByCommit));
+        // Counted until it is closed: the owner's close stops it and waits
+        // for it (see close).
+        if (m_lent) {
+            bool refused = false;
+            {
+                std::lock_guard<std::mutex> locked(lentLock());
+                refused = m_lent->revoked;
+                if (!refused) {
+                    m_lent->open.insert(c->handle());
+                    ++m_lent->unclosed;
+                    c->setWhenClosing([lent = m_lent, db = c->handle()](bool closed) {
+                        std::lock_guard<std::mutex> locked(lentLock());
+                        if (!closed) {
+                            lent->open.erase(db);
+                            return;
+                        }
+                        if (--lent->unclosed == 0 && lent->revoked) {
+                            auto &out = closedWithConnectionsOut();
+                            out.erase(std::remove(out.begin(), out.end(), lent), out.end());
+                        }
+                        lentClosed().notify_all();
+                    });
+                }
+            }
+            if (refused) {
+                c.reset();
+                revoked();
+                return nullptr;
+            }
+        }
     }
     return c;
 }

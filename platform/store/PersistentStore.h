@@ -72,6 +72,13 @@ public:
         // of the schema and put its own back at its next save, may be one;
         // they are then left as they are, and log as well.
         bool replaceEarlierLogTriggers = true;
+        // How long the opening waits for the connections of a store of
+        // ours, closed while another file took its path, that outlived
+        // their owner's close (see close): they still have that file's log
+        // and index beside the path, which the file now there would read
+        // as its own. Past it, the opening is refused, and the file is left
+        // as it was.
+        int closedStoresWaitMilliseconds = 2000;
     };
 
     struct Column {
@@ -107,6 +114,20 @@ public:
     static std::optional<QVariantMap> metadataForFile(const QString &path, StoreError *error = nullptr);
 
     ~PersistentStore();
+    // The owner's close of the store, which decides alone when its
+    // connections close, however many hold a share of the store object:
+    // the connections it handed out (openConnection: a worker's context, a
+    // reading ahead) are revoked, each statement they run interrupted, and
+    // waited for up to `waitMilliseconds`; a check of the pages and a fold
+    // under way are waited for; then the file goes back to one piece (its
+    // log folded in and, as the last connection of ours closes, taken away
+    // with its index). From then on openConnection hands out nothing. A
+    // connection that outlives the wait (its holder busy outside SQLite)
+    // closes once its holder lets go of it; an opening of the path meanwhile
+    // waits for it while another file stands there (see Options). The
+    // destructor closes a store nobody closed, waiting for nothing.
+    void close(int waitMilliseconds = LentConnectionsWaitMilliseconds);
+    static constexpr int LentConnectionsWaitMilliseconds = 2000;
     // Lets go of `store` on a thread of its own: when this was the last
     // reference, its closing (the fold of its log into the file, as long as
     // the log is long, and the freeing of its connections' caches) runs
@@ -403,6 +424,15 @@ private:
     std::vector<std::shared_ptr<const Model>> m_olderModels;
     // Counted among the stores of the process open at its path.
     bool m_counted = false;
+    bool m_closed = false;
+    // The connections openConnection handed out and not yet closed.
+    struct Lent;
+    std::shared_ptr<Lent> m_lent;
+    // Waits while a store of ours closed on another file at `path` still
+    // has a connection open there; false, with the reason, past the wait.
+    static bool waitForStoresClosedAt(const QString &path, int milliseconds, StoreError *error);
+    // The stores closed with connections still out, until those close.
+    static std::vector<std::shared_ptr<Lent>> &closedWithConnectionsOut();
     // The opening's state of the file: SQLite's data version as the store's
     // own connection read it, and the schema's version.
     std::optional<qint64> m_openingDataVersion;

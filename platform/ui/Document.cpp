@@ -731,9 +731,14 @@ void Document::releaseStore(bool meanwhile)
         PersistentStore::closeMeanwhile(std::move(m_store));
     } else {
         // A store let go of before (a file read again) closes first: this
-        // closing is then the last, and leaves the file whole.
-        if (m_store)
+        // closing is then the last, and leaves the file whole. Whatever
+        // work still holds a share of the store, its connections close
+        // here (or are waited for, for a while): nothing of ours is left
+        // live beside the file, whatever is put at its path next.
+        if (m_store) {
             PersistentStore::waitForClosingsMeanwhile();
+            m_store->close();
+        }
         m_store.reset();
     }
     ++m_storeGeneration;
@@ -2498,11 +2503,9 @@ void Document::readAheadForFollow(Context::FollowStart start)
         QCoreApplication *application = QCoreApplication::instance();
         if (!application)
             return;
-        // The store goes back to the window's thread with the answer: the
-        // last hold on it lets go of it there, as every store is let go.
         QMetaObject::invokeMethod(
             application,
-            [self, generation, read = std::move(read), store = std::move(start.store)]() mutable {
+            [self, generation, read = std::move(read)]() mutable {
                 if (!self)
                     return;
                 self->m_followReadUnderWay = false;

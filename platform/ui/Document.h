@@ -450,8 +450,9 @@ private:
     static PersistentStore::Options storeOptions(const QString &path, bool createIfMissing, bool checkMeanwhile);
     // Lets go of the store and its context. `meanwhile`: the store closes
     // on a thread of its own (see PersistentStore::closeMeanwhile), for a
-    // state the document goes on from (a file read again); otherwise here,
-    // so that the file is whole once this returns.
+    // state the document goes on from (a file read again); otherwise here
+    // (PersistentStore::close, whatever background work holds a share of
+    // it), so that the file is whole once this returns.
     void releaseStore(bool meanwhile = false);
     // Save As or Save To of a damaged file: what still reads, then the
     // context's unsaved changes, into `target`; `incomplete` gets the tables

@@ -44,6 +44,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -1505,4 +1507,131 @@ TEST_F(DocumentFollowsInPlace, TwoCopiesStartedTogetherAddingInvoicesRefuseNoSav
         }
     // The counter is the last save's, in both copies as in the file.
     EXPECT_EQ(first->preferences()->nextInvoiceNumber(), second->preferences()->nextInvoiceNumber());
+}
+
+namespace {
+
+// What `sql` reads of the file alone, as the next program finds it once
+// the document is closed (a copy of it, without anything beside it):
+// the first column of every row.
+QStringList readAlone(const QString &path, const QString &copy, const char *sql)
+{
+    QStringList out;
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy)) {
+        ADD_FAILURE() << "the file cannot be copied";
+        return out;
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW)
+            out.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
+    } else {
+        ADD_FAILURE() << "the file alone does not read: " << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
+
+// Closing the window while the rows of another program's large commit are
+// read ahead on a thread of their own closes every connection of ours to
+// the file before the close returns: an older copy of the same document
+// renamed onto the path right after (as a sync program does) opens as
+// itself, with none of the closed document's pages (its save, the other
+// program's commit), and the file alone holds none of them either. The
+// reading is held from its own thread, once it has read, until the copy
+// has opened.
+TEST_F(DocumentFollowsInPlace, ClosingWhileACommitIsReadAheadLeavesNothingOfOursForTheFileRenamedIn)
+{
+    const QString path = dir.filePath(QStringLiteral("closed.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 300));
+    const QString older = dir.filePath(QStringLiteral("older.qvdb"));
+    ASSERT_TRUE(QFile::copy(path, older));
+    const char *const strange = "SELECT name FROM Item WHERE name IN ('Ours', 'Big') GROUP BY name ORDER BY name";
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    settle();
+    platform::Context *context = document->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    const platform::ObjectList materials = context->executeFetchRequest(platform::FetchRequest(QStringLiteral("Material")));
+    ASSERT_FALSE(materials.isEmpty());
+    materials.front()->setValueForKey(QStringLiteral("Ours"), QStringLiteral("name"));
+    platform::StoreError error;
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+
+    // The reading ahead waits, once it has read, until it is let go (or
+    // 10 s have passed, so that a test that never lets it go ends).
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool reached = false;
+        bool released = false;
+    };
+    auto held = std::make_shared<Hold>();
+    platform::Document::setFollowReadGateForTesting([held] {
+        std::unique_lock<std::mutex> locked(held->lock);
+        held->reached = true;
+        held->changed.notify_all();
+        held->changed.wait_for(locked, std::chrono::seconds(10), [&held] { return held->released; });
+    });
+    auto release = [held] {
+        std::lock_guard<std::mutex> locked(held->lock);
+        held->released = true;
+        held->changed.notify_all();
+    };
+    const auto ungate = qScopeGuard([release] {
+        release();
+        platform::Document::setFollowReadGateForTesting({});
+    });
+    ASSERT_TRUE(commitToFileElsewhere(path, "UPDATE Item SET name = 'Big' WHERE z_ent = (SELECT id FROM zentity WHERE "
+                                            "name = 'Material') AND name <> 'Ours'"));
+    document->setWatchInterval(1);
+    waited.restart();
+    bool reached = false;
+    while (!reached && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        std::lock_guard<std::mutex> locked(held->lock);
+        reached = held->reached;
+    }
+    ASSERT_TRUE(reached) << "the commit's rows were not read ahead";
+    ASSERT_TRUE(document);
+
+    // The user closes the window; the sync program renames its copy in.
+    document->mainWindow()->performClose();
+    settle();
+    EXPECT_TRUE(document.isNull()) << "the window did not close";
+    ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(path).constData()), 0);
+    QPointer<QVDocument> renamedIn = open(path, &error);
+    ASSERT_NE(renamedIn, nullptr) << error.message().toStdString();
+    waited.restart();
+    while (renamedIn && !renamedIn->integrityKnown() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(renamedIn);
+    EXPECT_TRUE(renamedIn->checkedIntact(&error)) << error.message().toStdString();
+    QStringList shown;
+    for (platform::ManagedObject *material :
+         renamedIn->managedObjectContext()->executeFetchRequest(platform::FetchRequest(QStringLiteral("Material")))) {
+        const QString name = material->valueForKey(QStringLiteral("name")).toString();
+        if ((name == QStringLiteral("Ours") || name == QStringLiteral("Big")) && !shown.contains(name))
+            shown.append(name);
+    }
+    EXPECT_EQ(shown, QStringList()) << "the file renamed in shows the closed document's pages";
+    release();
+    controller->closeAllDocuments();
+    settle();
+    EXPECT_EQ(readAlone(path, dir.filePath(QStringLiteral("alone.qvdb")), "PRAGMA integrity_check"),
+              QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(readAlone(path, dir.filePath(QStringLiteral("alone.qvdb")), strange), QStringList())
+        << "the closed document's pages went into the file renamed in";
 }

@@ -1293,3 +1293,182 @@ TEST(StoreFile, TheStoreLeavesTheLogOfAFileMovedOverItsOwn)
             << "the document's rows went into the other program's file";
     }
 }
+
+// The owner's close decides when the store's connections close, whoever
+// holds a share of the store: a worker reading through a connection the
+// store handed out has its statement stopped and lets go, a share held with
+// no connection keeps nothing open, and the file is whole, alone, once the
+// close returns. An older copy of the same document renamed onto the path
+// (as a sync program does) then opens as itself: none of the closed
+// document's pages, in the log beside the path, is read as its own. A
+// connection held past the close's wait (its holder busy elsewhere) keeps
+// the opening of the file put at the path waiting, and refused past its
+// wait, with the file left as it was; once let go, nothing of the closed
+// document's stays beside the path, and the file opens as itself. A file
+// renamed onto the path as the close folds the log keeps no log or index of
+// ours beside it either.
+TEST(StoreFile, TheOwnersCloseEndsEveryConnectionBeforeAnotherFileTakesThePath)
+{
+    enum class Holder { Reader, Share, HeldPastTheWait, RenamedAsItFolds };
+    struct Case {
+        const char *name;
+        Holder holder;
+    };
+    const Case cases[] = {
+        {"a worker reading through a connection of the store's", Holder::Reader},
+        {"a worker holding a share of the store", Holder::Share},
+        {"a connection held past the close's wait", Holder::HeldPastTheWait},
+        {"the older copy renamed in as the close folds the log", Holder::RenamedAsItFolds},
+    };
+    const auto unhook = qScopeGuard([] { PersistentStore::setClosingCheckpointHookForTesting({}); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::shared_ptr<const Model> model = makeTestModel();
+        const QString path = dir.filePath(QStringLiteral("doc.qvdb"));
+        makeStore(path, model, 3);
+        // An older copy of the same document: pages of one layout, which
+        // the closed document's log would fit without a complaint.
+        const QString older = dir.filePath(QStringLiteral("older.qvdb"));
+        ASSERT_TRUE(QFile::copy(path, older));
+        const QByteArray olderBytes = digest(older);
+        auto namesIn = [](const QString &file) {
+            return OutsideProgram(file).texts("SELECT name FROM \"Client\" WHERE name NOT LIKE 'Client %'");
+        };
+
+        StoreError error;
+        std::shared_ptr<PersistentStore> store = PersistentStore::open(path, model, &error);
+        ASSERT_TRUE(store) << error.message().toStdString();
+
+        std::shared_ptr<PersistentStore> share;
+        std::unique_ptr<Connection> held;
+        std::thread reader;
+        std::atomic<bool> reading{false};
+        std::atomic<int> readEnded{SQLITE_OK};
+        std::atomic<bool> gaveUp{false};
+        const auto joined = qScopeGuard([&reader] {
+            if (reader.joinable())
+                reader.join();
+        });
+        switch (c.holder) {
+        case Holder::Reader:
+            reader = std::thread([&store, &reading, &readEnded, &gaveUp] {
+                std::unique_ptr<Connection> own = store->openConnection(nullptr);
+                if (!own || !own->begin(false) || !own->exec("SELECT count(*) FROM \"Client\"")) {
+                    reading = true;
+                    return;
+                }
+                // A statement that runs until it is stopped, or gives up
+                // after 10 s.
+                struct Limit {
+                    QElapsedTimer ran;
+                    std::atomic<bool> *reached;
+                } limit{QElapsedTimer(), &gaveUp};
+                limit.ran.start();
+                sqlite3_progress_handler(
+                    own->handle(), 1000,
+                    [](void *data) {
+                        auto *limit = static_cast<Limit *>(data);
+                        if (limit->ran.elapsed() < 10000)
+                            return 0;
+                        *limit->reached = true;
+                        return 1;
+                    },
+                    &limit);
+                sqlite3_stmt *s = nullptr;
+                sqlite3_prepare_v2(own->handle(),
+                                   "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+                                   "SELECT count(*) FROM n, \"Client\"",
+                                   -1, &s, nullptr);
+                reading = true;
+                readEnded = sqlite3_step(s);
+                sqlite3_finalize(s);
+                own->rollback();
+            });
+            while (!reading)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            break;
+        case Holder::Share:
+            share = store;
+            break;
+        case Holder::HeldPastTheWait:
+            held = store->openConnection(&error);
+            ASSERT_TRUE(held) << error.message().toStdString();
+            ASSERT_TRUE(held->begin(false, &error) && held->exec("SELECT count(*) FROM \"Client\"", &error))
+                << error.message().toStdString();
+            break;
+        case Holder::RenamedAsItFolds:
+            PersistentStore::setClosingCheckpointHookForTesting([older, path] {
+                ::rename(QFile::encodeName(older).constData(), QFile::encodeName(path).constData());
+            });
+            break;
+        }
+
+        // The save lands after the readers' state: the close cannot fold it
+        // into the file while they read.
+        {
+            auto context = Context::create(store, Context::ConcurrencyType::Confinement, &error);
+            ASSERT_TRUE(context) << error.message().toStdString();
+            context->insertNewObjectForEntityForName(QStringLiteral("Client"))
+                ->setValueForKey(QStringLiteral("Ours"), QStringLiteral("name"));
+            ASSERT_TRUE(context->save(&error)) << error.message().toStdString();
+        }
+        ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0) << "the save left nothing in the log";
+
+        store->close(c.holder == Holder::HeldPastTheWait ? 50 : PersistentStore::LentConnectionsWaitMilliseconds);
+        store.reset();
+        PersistentStore::setClosingCheckpointHookForTesting({});
+        if (share) {
+            EXPECT_FALSE(share->openConnection(&error)) << "a closed store handed out a connection";
+            EXPECT_EQ(error.code(), StoreError::CannotOpen) << error.message().toStdString();
+        }
+        if (c.holder != Holder::HeldPastTheWait) {
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "a log of ours stays beside the path";
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm"))) << "an index of ours stays beside the path";
+        }
+        if (c.holder != Holder::RenamedAsItFolds) {
+            EXPECT_EQ(namesIn(path), QStringList{QStringLiteral("Ours")}) << "the closed document's file lacks its save";
+            ASSERT_EQ(::rename(QFile::encodeName(older).constData(), QFile::encodeName(path).constData()), 0);
+        }
+
+        PersistentStore::Options options;
+        options.verifyIntegrity = true;
+        if (c.holder == Holder::HeldPastTheWait) {
+            options.closedStoresWaitMilliseconds = 50;
+            error = StoreError();
+            EXPECT_FALSE(PersistentStore::open(path, model, options, &error))
+                << "the file put at the path opened while a connection of ours still had the log beside it";
+            EXPECT_EQ(error.code(), StoreError::CannotOpen) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("still being closed"))) << error.message().toStdString();
+            EXPECT_EQ(digest(path).toHex().toStdString(), olderBytes.toHex().toStdString())
+                << "the file refused was written";
+            held.reset();
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "the log of ours stays beside the path";
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm"))) << "the index of ours stays beside the path";
+        }
+        error = StoreError();
+        std::shared_ptr<PersistentStore> reopened = PersistentStore::open(path, model, options, &error);
+        ASSERT_TRUE(reopened) << error.message().toStdString();
+        EXPECT_TRUE(reopened->checkedIntact(&error)) << error.message().toStdString();
+        {
+            auto context = Context::create(reopened, Context::ConcurrencyType::Confinement, &error);
+            ASSERT_TRUE(context) << error.message().toStdString();
+            EXPECT_EQ(context->executeFetchRequest(FetchRequest(QStringLiteral("Client"))).size(), 3)
+                << "the file put at the path reads with the closed document's clients";
+        }
+        reopened->close();
+        reopened.reset();
+        // The file alone, as the next program finds it.
+        const QString alone = dir.filePath(QStringLiteral("alone.qvdb"));
+        ASSERT_TRUE(QFile::copy(path, alone));
+        OutsideProgram file(alone);
+        EXPECT_EQ(file.texts("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        EXPECT_EQ(file.number("SELECT count(*) FROM \"Client\""), 3) << "the closed document's pages went into the file put at its path";
+        if (reader.joinable())
+            reader.join();
+        if (c.holder == Holder::Reader) {
+            EXPECT_FALSE(gaveUp.load()) << "the worker's statement ran on after the close, until it gave up";
+            EXPECT_EQ(readEnded.load() & 0xff, SQLITE_INTERRUPT) << "the worker's statement did not end";
+        }
+    }
+}
