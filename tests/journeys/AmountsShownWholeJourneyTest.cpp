@@ -43,8 +43,11 @@ protected:
     {
         QStringList faults;
         const double floor = ZVAmountText::SmallestPointSize;
+        // Every label showing an amount, whether it says it shows a number
+        // or not: at this size each has five groups of digits at least.
+        const QRegularExpression huge(QStringLiteral("\\d{1,3}(,\\d{3}){5,}"));
         for (ZVLabel *label : viewsOf<ZVLabel>(window)) {
-            if (!label->showsNumber() || label->text().isEmpty())
+            if (label->text().isEmpty() || !(label->showsNumber() || label->text().contains(huge)))
                 continue;
             const platform::StyledText shown = label->textShown();
             const platform::Font font = shown.length() > 0 && shown.attributesAt(0).font ? shown.attributesAt(0).font
@@ -109,7 +112,11 @@ TEST_F(AmountsShownWholeJourney, EveryAmountOnScreenIsWholeAndReadableAtTenToThe
     QVInvoice::updateCachedValuesOfInvoices(invoices);
     settle();
     ASSERT_FALSE(invoices.isEmpty());
-    QVProject *project = database->getProjects().value(0);
+    // A project with lines of its own to show.
+    QVProject *project = nullptr;
+    for (QVProject *candidate : database->getProjects())
+        if (!project && !candidate->items().isEmpty())
+            project = candidate;
     ASSERT_NE(project, nullptr);
 
     const struct {
