@@ -778,6 +778,12 @@ void QVApplicationDelegate::welcomeOpenSample(QObject *)
         templateEditor->templates().setManagedObjectContext(context);
     if (QVGroupsController *groups = document->groupsController())
         groups->reload();
+    // The sample comes up as any document opened from the welcome window
+    // does: in front, with the keyboard. The welcome window stays, behind it.
+    if (m_welcomeWindow && m_welcomeWindow->isVisible())
+        m_welcomeWindow->orderBack();
+    if (platform::Window *window = document->mainWindow())
+        window->makeKeyAndOrderFront();
 }
 
 void QVApplicationDelegate::welcomeOpenExisting(QObject *sender)

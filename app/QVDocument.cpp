@@ -1775,6 +1775,11 @@ void QVDocument::giveKeyboardBack(const KeyboardPlace &kept, bool followed)
         again = kept.view;
     if (!again)
         return;
+    // A revert lets go of the typing: the place may now hold another line's
+    // row (the line typed into was made since the save and went), which
+    // nobody edits and which the keyboard would select.
+    if (platform::InPlaceEditor::isLettingGoOfTyping() && lineOfRow(again) != kept.line)
+        return;
     QPointer<platform::View> guard = again;
     if (keyWindow->firstResponder() != again && (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow))
         return;

@@ -1,5 +1,6 @@
 #include "controls/QVBlueTextAreaWithScroll.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -67,6 +68,7 @@ QVBlueTextAreaWithScroll::QVBlueTextAreaWithScroll(const QRectF &frame)
     m_field->setAutoresizingMask(WidthSizable);
     m_field->frameDidChangeActions()->addTarget(this, &QVBlueTextAreaWithScroll::fieldFrameChanged);
     connect(m_field->editor(), &QTextEdit::cursorPositionChanged, this, &QVBlueTextAreaWithScroll::scrollToCaret);
+    m_field->editor()->installEventFilter(this);
     m_maxHeight = noLimit;
     m_scrollView->setDocumentView(m_field);
     addSubview(m_scrollView);
@@ -98,6 +100,14 @@ void QVBlueTextAreaWithScroll::fieldFrameChanged(QObject *)
     if (!self)
         return;
     m_field->enableFrameUpdating();
+}
+
+bool QVBlueTextAreaWithScroll::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_field || watched != m_field->editor())
+        return View::eventFilter(watched, event);
+    // Return stays a new line here: only Tab and Shift-Tab move on.
+    return QVTextArea::moveKeyboardOnTab(m_field, QVTextArea::commandForKey(static_cast<QKeyEvent *>(event)));
 }
 
 void QVBlueTextAreaWithScroll::scrollToCaret()

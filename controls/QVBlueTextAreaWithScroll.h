@@ -49,6 +49,11 @@ public:
     void mouseDown(const platform::Event &event) override;
     void drawRect(const QRectF &dirtyRect) override;
 
+protected:
+    // Tab and Shift-Tab in the text move the keyboard on, as in every notes
+    // area (QVTextArea::moveKeyboardOnTab).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void scrollToCaret();
 

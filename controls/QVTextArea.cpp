@@ -98,7 +98,7 @@ void QVTextArea::setActive(bool active)
     setNeedsDisplay(true);
 }
 
-bool QVTextArea::textViewDoCommandBySelector(QVTextView *textView, const QByteArray &command)
+bool QVTextArea::moveKeyboardOnTab(QVTextView *textView, const QByteArray &command)
 {
     platform::Window *w = textView ? textView->window() : nullptr;
     if (command == "insertTab:") {
@@ -111,6 +111,27 @@ bool QVTextArea::textViewDoCommandBySelector(QVTextView *textView, const QByteAr
             w->selectKeyViewPrecedingView(textView);
         return true;
     }
+    return false;
+}
+
+QByteArray QVTextArea::commandForKey(const QKeyEvent *key)
+{
+    // Keys with Control, Alt or Meta are shortcuts, not editing commands.
+    if (!key || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return {};
+    switch (key->key()) {
+    case Qt::Key_Tab: return (key->modifiers() & Qt::ShiftModifier) ? "insertBacktab:" : "insertTab:";
+    case Qt::Key_Backtab: return "insertBacktab:";
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return "insertNewline:";
+    default: return {};
+    }
+}
+
+bool QVTextArea::textViewDoCommandBySelector(QVTextView *textView, const QByteArray &command)
+{
+    if (moveKeyboardOnTab(textView, command))
+        return true;
     if (command == "insertNewline:" && m_enterActionEnabled) {
         m_enterPressedActions->inform(this);
         return true;
@@ -122,19 +143,8 @@ bool QVTextArea::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !m_field || watched != m_field->editor())
         return View::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    // Keys with Control, Alt or Meta are shortcuts, not editing commands.
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    QByteArray command;
-    switch (key->key()) {
-    case Qt::Key_Tab: command = (key->modifiers() & Qt::ShiftModifier) ? "insertBacktab:" : "insertTab:"; break;
-    case Qt::Key_Backtab: command = "insertBacktab:"; break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: command = "insertNewline:"; break;
-    default: return false;
-    }
-    return textViewDoCommandBySelector(m_field, command);
+    const QByteArray command = commandForKey(static_cast<QKeyEvent *>(event));
+    return !command.isEmpty() && textViewDoCommandBySelector(m_field, command);
 }
 
 void QVTextArea::textAreaDidBecomeActive(QObject *)

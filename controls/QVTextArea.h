@@ -7,6 +7,7 @@
 #include "kit/ZVActionList.h"
 #include "platform/ui/View.h"
 
+class QKeyEvent;
 class QVTextView;
 
 // The growing multi-line field of the editing screens: a text view in a
@@ -52,6 +53,16 @@ public:
     // The text view's key commands ("insertTab:", "insertBacktab:",
     // "insertNewline:"); true when the area performed the command.
     bool textViewDoCommandBySelector(QVTextView *textView, const QByteArray &command);
+
+    // Every multi-line text of the screens reads its keys through these two.
+    // The command a key press in a text view stands for: "insertTab:",
+    // "insertBacktab:", "insertNewline:", or none (a key with Control, Alt
+    // or Meta is a shortcut, and the editor's own).
+    static QByteArray commandForKey(const QKeyEvent *key);
+    // Tab and Shift-Tab move the keyboard along the window's loop rather
+    // than type a tab, which the notes would keep and draw cut short. Says
+    // whether the command was one of them.
+    static bool moveKeyboardOnTab(QVTextView *textView, const QByteArray &command);
 
     void textAreaDidBecomeActive(QObject *sender);
     void textAreaDidBecomeInactive(QObject *sender);

@@ -375,6 +375,29 @@ double QVItemListHeaderView::minWidth() const
     return last.x() + last.width();
 }
 
+bool QVItemListHeaderView::widenColumn(const QString &identifier, double more)
+{
+    if (!(more > 0))
+        return true;
+    int index = -1;
+    for (int k = 0; k < m_views.size() && index < 0; ++k) {
+        auto *label = qobject_cast<QVItemListHeaderItem *>(m_views.at(k));
+        if (label && label->identifier() == identifier)
+            index = k;
+    }
+    if (index < 0)
+        return true;
+    auto *label = static_cast<QVItemListHeaderItem *>(m_views.at(index));
+    const float d = float(std::ceil(more));
+    if (label->maxWidth() > 0 && label->maxWidth() < label->frame().width() + double(d))
+        label->setMaxWidth(label->frame().width() + double(d));
+    ZVGUI::setWidth(float(label->frame().width()) + d, label);
+    for (int k = index + 1; k < m_views.size(); ++k)
+        ZVGUI::setX(float(m_views.at(k)->frame().x()) + d, m_views.at(k));
+    update();
+    return informVisibilityChanged(this);
+}
+
 QString QVItemListHeaderView::draggedIdentifier() const
 {
     auto *label = qobject_cast<QVItemListHeaderItem *>(m_dragView.data());

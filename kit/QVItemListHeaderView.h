@@ -80,6 +80,12 @@ public:
     // The width the list needs: the right edge of the row's last view (the
     // left border when the row is empty).
     double minWidth() const;
+    // Widens the column's title by `more` points, the columns after it moving
+    // along, for this window only (nothing is saved): what the list shows in
+    // it needs the room (an amount, which is never cut). Tells
+    // columnVisibilityChanged, as a resize does; false when the header went
+    // meanwhile.
+    bool widenColumn(const QString &identifier, double more);
     // The identifier of the title being pressed (moved), from press to release.
     QString draggedIdentifier() const;
     bool dragging() const { return m_dragging; }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <cmath>
 
+#include "kit/ZVAmountText.h"
 #include "kit/ZVGraphics.h"
 #include "platform/graphics/StyledText.h"
 #include "platform/ui/Application.h"
@@ -134,9 +135,43 @@ void ZVLabel::sizeToFit()
     setFrame(f);
 }
 
+namespace {
+
+// The frame a number label takes for the frame given: wide enough for the
+// whole amount at the smallest size amounts shrink to, grown away from the
+// edge the text keeps (to the left of a right-aligned amount).
+QRectF frameHoldingNumber(const ZVLabel &label, const QRectF &frame)
+{
+    if (!label.showsNumber() || label.text().isEmpty())
+        return frame;
+    const double need = ZVAmountText::widthAtSmallest(label.text(), label.font()) + double(label.leftSpacing()) + 1;
+    if (need <= frame.width())
+        return frame;
+    const double more = need - frame.width();
+    QRectF grown = frame;
+    if (label.horizontalAlignment() == 1)
+        grown.setLeft(frame.left() - more);
+    else if (label.horizontalAlignment() == 2)
+        grown.adjust(-more / 2, 0, more / 2, 0);
+    else
+        grown.setRight(frame.right() + more);
+    return grown;
+}
+
+// A number label whose text or font changed takes the room its amount needs.
+void holdWholeNumber(ZVLabel &label)
+{
+    const QRectF f = label.frame();
+    const QRectF grown = frameHoldingNumber(label, f);
+    if (grown != f)
+        label.setFrame(grown);
+}
+
+} // namespace
+
 void ZVLabel::setFrame(const QRectF &frame)
 {
-    ZVView::setFrame(frame);
+    ZVView::setFrame(frameHoldingNumber(*this, frame));
     updateTrackings();
 }
 
@@ -145,6 +180,7 @@ void ZVLabel::setText(const QString &text)
     if (text == m_text && text.isNull() == m_text.isNull())
         return;
     m_text = text;
+    holdWholeNumber(*this);
     update();
 }
 
@@ -161,6 +197,7 @@ void ZVLabel::setFont(const platform::Font &font)
     if (font == m_font)
         return;
     m_font = font;
+    holdWholeNumber(*this);
     update();
 }
 
@@ -207,6 +244,7 @@ void ZVLabel::setShowsNumber(bool on)
     if (m_showsNumber == on)
         return;
     m_showsNumber = on;
+    holdWholeNumber(*this);
     update();
 }
 
@@ -219,7 +257,7 @@ QRectF ZVLabel::textRect() const
 
 double ZVLabel::smallestSize() const
 {
-    return m_showsNumber ? platform::TextField::MinimumShrunkPointSize : m_autosizeToSize;
+    return m_showsNumber ? ZVAmountText::smallestSizeFor(m_font) : m_autosizeToSize;
 }
 
 platform::StyledText ZVLabel::textShown() const

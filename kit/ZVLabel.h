@@ -70,9 +70,10 @@ public:
     double autosizeToSize() const { return m_autosizeToSize; }
     void setAutosizeToSize(double size) { m_autosizeToSize = size; }
     // A label showing a number (an amount): cut, its digits would read as
-    // another number, so when autosizeToSize is not small enough it shrinks
-    // on to whatever size holds the whole text, as a number field does,
-    // rather than end in an ellipsis.
+    // another number, so it never ends in an ellipsis. It shrinks down to
+    // ZVAmountText::SmallestPointSize and no further; an amount wider than
+    // the label at that size has the label grow, away from the edge its
+    // text keeps, over whatever stands beside it (which its owner cuts).
     bool showsNumber() const { return m_showsNumber; }
     void setShowsNumber(bool on);
     // The text as it is drawn: in the size it shrank to, and cut only when

@@ -1,5 +1,6 @@
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 
+#include <QTimer>
 #include <cmath>
 #include <utility>
 
@@ -116,12 +117,11 @@ QVInvoiceAddPaymentWindow::QVInvoiceAddPaymentWindow(QVDocument *document)
     m_amountField = new QVAmountField(QRectF(106, 88, 123, 21));
     content->addSubview(m_amountField);
 
+    // The amount and the rate take every key: a key dropped would leave the
+    // rest to read as another number ("1e3" as 13, "-5" as 5). What does
+    // not read as an amount is said, and Done records nothing until it does.
     ZVTextField *amount = m_amountField->field() ? m_amountField->field()->field() : nullptr;
     ZVTextField *rate = m_convertField->field();
-    if (amount)
-        amount->setAvailableCharacters(ZVTextField::floatCharacters());
-    if (rate)
-        rate->setAvailableCharacters(ZVTextField::floatCharacters());
 
     if (ZVDatePicker *picker = m_datePicker->picker()) {
         picker->enterPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::doneClick);
@@ -205,6 +205,58 @@ QString QVInvoiceAddPaymentWindow::rateText(const Decimal &rate)
     formatter.setMaximumFractionDigits(digits);
     formatter.setRoundingMode(platform::NumberFormatter::RoundingMode::HalfUp);
     return formatter.stringFromNumber(rate);
+}
+
+QVInvoiceAddPaymentWindow::AmountReading QVInvoiceAddPaymentWindow::readAmount(const QString &text,
+                                                                              const QString &currencyCode)
+{
+    AmountReading reading;
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) {
+        reading.words = platform::localized(QStringLiteral("Type the amount paid."));
+        return reading;
+    }
+    // As people type amounts: with or without the currency's symbol and the
+    // locale's grouping, the locale's decimal separator; no exponent, and
+    // groups where the locale puts them ("12,50" is no amount in English).
+    platform::NumberFormatter formatter(platform::NumberFormatter::Style::Currency);
+    formatter.setCurrencyCode(currencyCode);
+    const std::optional<Decimal> exact = formatter.numberFromTypedString(typed);
+    if (!exact || exact->isNaN()) {
+        reading.kind = AmountReading::Kind::NotAnAmount;
+        reading.words = platform::localized(QStringLiteral("“%1” is not an amount.")).arg(typed);
+        return reading;
+    }
+    const Decimal rounded = QVDecimalNumberBehavior::roundedToCurrency(*exact, currencyCode);
+    if (rounded <= Decimal::zero()) {
+        reading.kind = AmountReading::Kind::NotPositive;
+        reading.words = platform::localized(QStringLiteral("The amount must be more than zero."));
+        return reading;
+    }
+    reading.amount = rounded;
+    if (rounded == *exact) {
+        reading.kind = AmountReading::Kind::Exact;
+        return reading;
+    }
+    reading.kind = AmountReading::Kind::Rounded;
+    reading.shown = amountText(rounded, currencyCode);
+    const int digits = digitsOf(currencyCode);
+    const Decimal unit = Decimal::fromParts(1, -digits);
+    reading.words = platform::localized(QStringLiteral("Rounded to %1: the smallest unit of %2 is %3."))
+                        .arg(reading.shown, currencyCode, amountText(unit, currencyCode));
+    return reading;
+}
+
+std::optional<Decimal> QVInvoiceAddPaymentWindow::readRate(const QString &text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return std::nullopt;
+    const std::optional<Decimal> rate =
+        platform::NumberFormatter(platform::NumberFormatter::Style::Decimal).numberFromTypedString(typed);
+    if (!rate || rate->isNaN())
+        return std::nullopt;
+    return rate;
 }
 
 // --- the document and the currencies ----------------------------------------------------
@@ -318,6 +370,7 @@ void QVInvoiceAddPaymentWindow::showForView(View *view)
     m_amountEdited = false;
     m_rateEdited = false;
     m_lastRefusal = Refusal::None;
+    m_roundedJustNow.clear();
     clearMessage();
     const QRectF f = frame();
     if (view) {
@@ -493,7 +546,7 @@ void QVInvoiceAddPaymentWindow::convertChanged(QObject *)
     ZVTextField *field = m_convertField->field();
     if (!field || !m_rateEdited)
         return;
-    const std::optional<Decimal> rate = ZVFunctions::decimalFromString(field->text());
+    const std::optional<Decimal> rate = readRate(field->text());
     if (amountTyped())
         m_amountEdited = true;
     if (!m_amountEdited && rate && *rate > Decimal::zero())
@@ -511,8 +564,56 @@ void QVInvoiceAddPaymentWindow::amountChanged(QObject *)
 {
     // Leaving the field without changing it keeps the preset following the
     // currency and the rate.
-    if (amountTyped())
-        m_amountEdited = true;
+    if (!amountTyped())
+        return;
+    m_amountEdited = true;
+    // Left with what cannot be recorded as it reads: said now, not at Done.
+    settleTypedAmount(false);
+}
+
+bool QVInvoiceAddPaymentWindow::settleTypedAmount(bool byDone)
+{
+    QVTextField *box = m_amountField->field();
+    ZVTextField *inner = box ? box->field() : nullptr;
+    if (!inner)
+        return false;
+    const AmountReading reading = readAmount(inner->text(), paymentCurrencyCode());
+    switch (reading.kind) {
+    case AmountReading::Kind::Exact:
+        return true;
+    case AmountReading::Kind::Rounded:
+        // The amount recorded is the one the user has seen: the field shows
+        // it rounded and says so, and the next Done records it.
+        inner->setText(reading.shown);
+        if (!byDone) {
+            showNote(reading.words);
+            return false;
+        }
+        refuse(Refusal::Rounding, reading.words);
+        // Until the keystroke that rounded it is over, no Done records it:
+        // one Return reaches both Done and the field, which tells Done again.
+        m_roundedJustNow = reading.words;
+        {
+            QPointer<QVInvoiceAddPaymentWindow> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->m_roundedJustNow.clear();
+            });
+        }
+        return false;
+    case AmountReading::Kind::Empty:
+        if (byDone)
+            refuse(Refusal::Amount, reading.words);
+        return false;
+    case AmountReading::Kind::NotAnAmount:
+    case AmountReading::Kind::NotPositive:
+        if (byDone)
+            refuse(Refusal::Amount, reading.words);
+        else
+            showNote(reading.words);
+        return false;
+    }
+    return false;
 }
 
 // --- recording ---------------------------------------------------------------------------------
@@ -522,12 +623,14 @@ std::optional<Decimal> QVInvoiceAddPaymentWindow::amountToRecord() const
     QVTextField *field = m_amountField->field();
     ZVTextField *inner = field ? field->field() : nullptr;
     const QString text = inner ? inner->text() : QString();
-    std::optional<Decimal> amount = m_preset && text == m_presetText
-                                        ? m_preset
-                                        : ZVFunctions::decimalFromString(text.trimmed());
-    if (amount && !amount->isNaN())
-        amount = QVDecimalNumberBehavior::roundedToCurrency(*amount, paymentCurrencyCode());
-    return amount;
+    if (m_preset && text == m_presetText)
+        return m_preset->isNaN() ? m_preset : QVDecimalNumberBehavior::roundedToCurrency(*m_preset, paymentCurrencyCode());
+    // A typed amount only as it reads: one that would be rounded is shown
+    // rounded first (settleTypedAmount).
+    const AmountReading reading = readAmount(text, paymentCurrencyCode());
+    if (reading.kind != AmountReading::Kind::Exact)
+        return std::nullopt;
+    return reading.amount;
 }
 
 std::optional<Decimal> QVInvoiceAddPaymentWindow::rateToRecord() const
@@ -539,7 +642,7 @@ std::optional<Decimal> QVInvoiceAddPaymentWindow::rateToRecord() const
     if (!m_rateEdited && m_recordRate)
         return m_recordRate;
     ZVTextField *field = m_convertField->field();
-    return field ? ZVFunctions::decimalFromString(field->text().trimmed()) : std::nullopt;
+    return field ? readRate(field->text()) : std::nullopt;
 }
 
 void QVInvoiceAddPaymentWindow::refuse(Refusal refusal, const QString &why)
@@ -559,6 +662,13 @@ void QVInvoiceAddPaymentWindow::refuse(Refusal refusal, const QString &why)
         app->beep();
 }
 
+void QVInvoiceAddPaymentWindow::showNote(const QString &words)
+{
+    m_title->setHidden(true);
+    m_message->setText(words);
+    m_message->setHidden(false);
+}
+
 void QVInvoiceAddPaymentWindow::clearMessage(QObject *)
 {
     if (m_message->isHidden())
@@ -570,19 +680,17 @@ void QVInvoiceAddPaymentWindow::clearMessage(QObject *)
 void QVInvoiceAddPaymentWindow::doneClick(QObject *)
 {
     const auto typed = [](ZVTextField *field) { return field ? field->text().trimmed() : QString(); };
-    QVTextField *amountBox = m_amountField->field();
-    const QString amountText = typed(amountBox ? amountBox->field() : nullptr);
+    // The preset is recorded as it is; a typed amount only once it reads
+    // exactly as the field shows it, and has been seen so.
+    if (!m_roundedJustNow.isEmpty()) {
+        m_lastRefusal = Refusal::Rounding;
+        showNote(m_roundedJustNow);
+        return;
+    }
+    if (amountTyped() && !settleTypedAmount(true))
+        return;
     const std::optional<Decimal> amount = amountToRecord();
-    if (amountText.isEmpty()) {
-        refuse(Refusal::Amount, platform::localized(QStringLiteral("Type the amount paid.")));
-        return;
-    }
-    if (!amount || amount->isNaN()) {
-        refuse(Refusal::Amount,
-               platform::localized(QStringLiteral("“%1” is not an amount.")).arg(amountText));
-        return;
-    }
-    if (*amount <= Decimal::zero()) {
+    if (!amount || amount->isNaN() || *amount <= Decimal::zero()) {
         refuse(Refusal::Amount, platform::localized(QStringLiteral("The amount must be more than zero.")));
         return;
     }

@@ -35,7 +35,9 @@ class QVInvoiceAddPaymentWindow : public QVPopUpWindow {
     Q_OBJECT
 public:
     // Why the last Done recorded nothing.
-    enum class Refusal { None, Amount, Rate };
+    // Rounding: the amount had more digits than its currency; the field now
+    // shows it rounded, and the next Done records what it shows.
+    enum class Refusal { None, Amount, Rate, Rounding };
 
     explicit QVInvoiceAddPaymentWindow(QVDocument *document);
     ~QVInvoiceAddPaymentWindow() override;
@@ -120,6 +122,24 @@ public:
     // A rate with six significant digits in the locale's decimal style.
     static QString rateText(const platform::Decimal &rate);
 
+    // What a text typed as an amount in the currency reads as. Only an
+    // amount read exactly as typed is recorded: anything else is said in
+    // words, and an amount with more digits than the currency has is first
+    // shown rounded.
+    struct AmountReading {
+        enum class Kind { Empty, NotAnAmount, NotPositive, Rounded, Exact };
+        Kind kind = Kind::Empty;
+        // Exact: the amount typed. Rounded: the amount the field is to show.
+        std::optional<platform::Decimal> amount;
+        // Rounded: that amount as the field shows it.
+        QString shown;
+        // Why it cannot be recorded as it reads; empty for Exact.
+        QString words;
+    };
+    static AmountReading readAmount(const QString &text, const QString &currencyCode);
+    // A typed rate: absent when the text does not read as a number.
+    static std::optional<platform::Decimal> readRate(const QString &text);
+
 private:
     QVDocument *document() const;
     QString invoiceCurrencyCode() const;
@@ -129,6 +149,11 @@ private:
     void setConversionRowAlpha(double alpha, bool animated);
     void setPreset(const platform::Decimal &amount, const QString &currencyCode);
     void refuse(Refusal refusal, const QString &why);
+    void showNote(const QString &words);
+    // The typed amount read in the payment's currency; a rounded one is put
+    // in the field and said. Says whether the field holds an amount that
+    // Done can record as it reads.
+    bool settleTypedAmount(bool byDone);
     void clearMessage(QObject *sender = nullptr);
     // The amount as it is recorded: in the payment currency's digits,
     // rounded as that currency rounds. Absent when the text does not read
@@ -168,4 +193,8 @@ private:
     // a pair without a known rate.
     std::optional<platform::Decimal> m_recordRate;
     Refusal m_lastRefusal = Refusal::None;
+    // The words of an amount Done just rounded, while the keystroke that
+    // pressed Done may reach it again (one Return reaches both Done and the
+    // field): the user has not seen the rounded amount yet.
+    QString m_roundedJustNow;
 };

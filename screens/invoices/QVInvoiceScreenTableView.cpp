@@ -5,6 +5,7 @@
 #include "app/QVGlobal.h"
 #include "kit/QVDragImage.h"
 #include "kit/QVEditCommands.h"
+#include "kit/ZVAmountText.h"
 #include "kit/ZVConvert.h"
 #include "kit/ZVFonts.h"
 #include "model/QVDatabase.h"
@@ -25,10 +26,13 @@
 #include "screens/invoices/QVInvoiceTableViewImageCell.h"
 
 #include <QImage>
+#include <QPointer>
+#include <QTimer>
 #include <QSet>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 using platform::Color;
 using platform::SortDescriptor;
@@ -363,7 +367,7 @@ platform::StyledText QVInvoiceScreenTableView::cellText(const QString &identifie
                                           QStringLiteral("TotalInDefault")};
     if (amounts.contains(identifier)) {
         attributes.alignment = alignment;
-        return platform::StyledText::shrunkToWidth(text, attributes, width);
+        return platform::StyledText::shrunkToWidth(text, attributes, width, ZVAmountText::smallestSizeFor(font));
     }
     const QString cut = platform::StyledText::truncatedString(text, attributes, width);
     return ZVConvert::attributedStringFromString(cut, font, attributes.color, alignment);
@@ -389,8 +393,37 @@ platform::View *QVInvoiceScreenTableView::tableViewViewForTableColumn(platform::
         cell = new QVInvoiceTableViewCell();
         cell->setObjectName(m_textCellName);
     }
-    cell->setObjectValue(objectValueForTableColumn(column->identifier(), row));
+    const platform::StyledText value = objectValueForTableColumn(column->identifier(), row);
+    cell->setObjectValue(value);
+    widenToHold(column, value);
     return cell;
+}
+
+void QVInvoiceScreenTableView::widenToHold(TableColumn *column, const platform::StyledText &value)
+{
+    // What cellText is given of the column's width (see the rows' objectValueForTableColumn).
+    constexpr double kColumnMargin = 10;
+    if (!column || value.length() == 0)
+        return;
+    const double need = std::ceil(value.size().width()) + kColumnMargin;
+    if (need <= column->width())
+        return;
+    QPointer<QVInvoiceScreenTableView> self(this);
+    const QString identifier = column->identifier();
+    QTimer::singleShot(0, this, [self, identifier, need] {
+        TableColumn *widened = self && self->m_table ? self->m_table->tableColumnWithIdentifier(identifier) : nullptr;
+        if (!widened || widened->width() >= need)
+            return;
+        // Not the user's width: nothing of it is saved.
+        self->m_applyingLayout = true;
+        widened->setMaxWidth(std::max(widened->maxWidth(), need));
+        widened->setWidth(need);
+        self->m_table->columnsDidChange();
+        self->m_applyingLayout = false;
+        if (platform::View *header = self->m_table->headerView())
+            header->update();
+        self->reloadCellValues();
+    });
 }
 
 void QVInvoiceScreenTableView::reloadCellValues()
@@ -400,8 +433,11 @@ void QVInvoiceScreenTableView::reloadCellValues()
     const std::vector<TableColumn *> columns = m_table->tableColumns();
     m_table->enumerateAvailableRowViews([&](int row, const std::vector<platform::View *> &views) {
         for (size_t column = 0; column < views.size() && column < columns.size(); ++column) {
-            if (auto *cell = qobject_cast<QVInvoiceTableViewCell *>(views[column]))
-                cell->setObjectValue(objectValueForTableColumn(columns[column]->identifier(), row));
+            if (auto *cell = qobject_cast<QVInvoiceTableViewCell *>(views[column])) {
+                const platform::StyledText value = objectValueForTableColumn(columns[column]->identifier(), row);
+                cell->setObjectValue(value);
+                widenToHold(columns[column], value);
+            }
         }
     });
     m_table->update();

@@ -146,6 +146,10 @@ protected:
     // fits; names, numbers and notes are cut with an ellipsis.
     static platform::StyledText cellText(const QString &identifier, const QString &text, double width,
                                          platform::TextAlignment alignment);
+    // An amount too wide for its column at the smallest size amounts are
+    // drawn at (ZVAmountText) widens the column, in this window only, once
+    // the table has made the cells it is making.
+    void widenToHold(platform::TableColumn *column, const platform::StyledText &value);
     // The descriptor a click on the column's title starts with; none for Icon.
     std::optional<platform::SortDescriptor> sortPrototypeOf(const QString &identifier) const;
     bool isColumnShown(const QString &identifier) const;

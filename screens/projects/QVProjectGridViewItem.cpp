@@ -26,6 +26,7 @@
 #include "screens/projects/QVProjectGridView.h"
 #include "screens/projects/QVProjectsController.h"
 
+#include <algorithm>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -174,8 +175,15 @@ void QVProjectGridViewItem::showProject(const std::optional<platform::Decimal> &
     QVClient *client = m_project->client();
     m_clientLabel->setText(client ? client->shortDisplayName() : QString());
     QVCurrency *currency = m_project->currency();
+    // The price in its own room first, grown leftwards when the amount
+    // needs more at the smallest size amounts take; the client's name, which
+    // may be cut, gives way to it.
+    m_priceLabel->setFrame(QRectF(125, 82, 86, 20));
     m_priceLabel->setText(
         ZVFunctions::currencyFormatter(price ? *price : m_project->projectPrice(), currency ? currency->code() : QString()));
+    const QRectF clientRoom(33, 83, 95, 20);
+    const double clientWidth = std::min(clientRoom.width(), m_priceLabel->frame().left() - 4 - clientRoom.left());
+    m_clientLabel->setFrame(QRectF(clientRoom.topLeft(), QSizeF(std::max(0.0, clientWidth), clientRoom.height())));
     styleDueLabel(showsOverdue());
     m_dueDateLabel->setText(dueText(m_project));
     setNeedsDisplay(true);

@@ -12,6 +12,7 @@
 #include "kit/ZVButton.h"
 #include "kit/ZVConvert.h"
 #include "kit/ZVDate.h"
+#include "kit/ZVAmountText.h"
 #include "kit/ZVFonts.h"
 #include "kit/ZVFormatting.h"
 #include "kit/ZVGraphics.h"
@@ -134,11 +135,16 @@ QVProjectViewItem::QVProjectViewItem(const QRectF &frame) : QVEditableRowItem(fr
 
     m_total = new ZVLabel(QRectF(634, 8, 98, 20));
     styleLabel(m_total, ZVFonts::helveticaBoldWithSize(14), 1);
+    // An amount: drawn whole, smaller down to where it still reads.
+    m_total->setAutosizeToSize(ZVAmountText::SmallestPointSize);
+    m_total->setShowsNumber(true);
     addSubview(m_total);
     m_discountInCash = new ZVLabel(QRectF(774, 0, 58, 35));
     m_priceWithDiscount = new ZVLabel(QRectF(844, 0, 58, 35));
     for (ZVLabel *amount : {m_discountInCash, m_priceWithDiscount}) {
         styleLabel(amount, ZVFonts::helveticaWithSize(12), 1);
+        amount->setAutosizeToSize(ZVAmountText::SmallestPointSize);
+        amount->setShowsNumber(true);
         addSubview(amount);
     }
 

@@ -1,5 +1,8 @@
 #include "screens/reports/QVReport.h"
 
+#include <QPointer>
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -202,8 +205,10 @@ platform::View *QVReport::makeLaidOutRow(int row)
         return nullptr;
     prepareRows(std::span<const Entry>(m_rows).subspan(size_t(row)));
     QVReportsItemView *view = makeRow(m_rows[size_t(row)]);
-    if (view)
+    if (view) {
         placeFields(view);
+        widenColumnsForAmountsSoon();
+    }
     return view;
 }
 
@@ -216,6 +221,7 @@ bool QVReport::refillRow(platform::View *view, int row)
     if (!fillRow(itemView, m_rows[size_t(row)]))
         return false;
     placeFields(itemView);
+    widenColumnsForAmountsSoon();
     return true;
 }
 
@@ -473,7 +479,51 @@ void QVReport::updateViewFrames(QObject *)
         else if (auto *total = qobject_cast<QVReportsTotalView *>(view))
             placeFields(total);
     }
+    // A widened column has laid the report out again already.
+    if (widenColumnsForAmounts(made))
+        return;
     m_reportView->sizeToFit();
+}
+
+bool QVReport::widenColumnsForAmounts(const QList<platform::View *> &views)
+{
+    // The paper lays its own columns out (printedColumns).
+    QVItemListHeaderView *header = this->header();
+    if (m_printedPositions || !header)
+        return false;
+    QHash<QString, double> more;
+    const auto take = [&](const QString &id, platform::View *field) {
+        auto *label = qobject_cast<ZVLabel *>(field);
+        if (!label || label->isHidden() || !label->showsNumber())
+            return;
+        const double over = label->frame().width() - m_fieldRects.value(id).width();
+        if (over > 0.5)
+            more[id] = std::max(more.value(id), over);
+    };
+    for (platform::View *view : views) {
+        if (auto *row = qobject_cast<QVReportsItemView *>(view)) {
+            for (const auto &[id, field] : row->fields())
+                take(id, field);
+        } else if (auto *total = qobject_cast<QVReportsTotalView *>(view)) {
+            for (const auto &[id, field] : total->amountFields())
+                take(id, field);
+        }
+    }
+    if (more.isEmpty())
+        return false;
+    QPointer<QVItemListHeaderView> kept(header);
+    for (auto it = more.constBegin(); it != more.constEnd() && kept; ++it)
+        kept->widenColumn(it.key(), it.value());
+    return true;
+}
+
+void QVReport::widenColumnsForAmountsSoon()
+{
+    QPointer<QVReport> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_reportView)
+            self->widenColumnsForAmounts(self->m_reportView->madeViews());
+    });
 }
 
 namespace {

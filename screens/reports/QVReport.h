@@ -177,6 +177,13 @@ private:
     bool refillRow(platform::View *view, int row);
     void placeFields(QVReportsItemView *row) const;
     void placeFields(QVReportsTotalView *total) const;
+    // On screen, a column whose amount does not fit it at the smallest size
+    // amounts are drawn at (its label grew past the column, see ZVLabel)
+    // widens in the header by as much, which lays the report out again.
+    // Says whether it widened one.
+    bool widenColumnsForAmounts(const QList<platform::View *> &views);
+    // The same, once the row made now is on screen.
+    void widenColumnsForAmountsSoon();
     double rowHeight(int row);
     // The width of the widest text of each field, in its print font.
     QHash<QString, double> printedTextWidths();

@@ -24,6 +24,9 @@ ZVLabel *QVReportsFields::label(const QRectF &frame, unsigned long alignment, co
     label->setFont(font);
     label->setHorizontalAlignment(alignment);
     label->setAutoresizingMask(kKeepTopLeft);
+    // The report's right-aligned fields are its numbers (amounts, rates,
+    // hours): never cut, their columns widen for them instead.
+    label->setShowsNumber(alignment == 1);
     return label;
 }
 

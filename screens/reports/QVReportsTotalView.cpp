@@ -13,6 +13,8 @@ QVReportsTotalView::~QVReportsTotalView() = default;
 void QVReportsTotalView::addTotalLabel(const QRectF &frame)
 {
     m_totalLabel = QVReportsFields::label(frame, 1, ZVFonts::helveticaBoldWithSize(14));
+    // Words, cut before the amounts beside them are (QVReport::placeFields).
+    m_totalLabel->setShowsNumber(false);
     addSubview(m_totalLabel);
     showTotalText();
 }

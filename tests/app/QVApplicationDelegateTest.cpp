@@ -1449,6 +1449,16 @@ TEST_F(Shell, TheSampleOpensAsANewDocumentFilledFromTheStockSample)
     EXPECT_TRUE(context->undoManager()->isUndoRegistrationEnabled());
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_TRUE(welcomeShown()) << "the welcome window stays where it is";
+    // Behind the sample's window, which has the keyboard, once the window
+    // system has told of the activation.
+    ASSERT_NE(document->mainWindow(), nullptr);
+    EXPECT_TRUE(document->mainWindow()->isVisible());
+    QElapsedTimer waited;
+    waited.start();
+    while (application->keyWindow() != document->mainWindow() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(application->keyWindow(), document->mainWindow()) << "the welcome window stays over the sample";
+    EXPECT_NE(QApplication::activeWindow(), delegate->welcomeWindow()) << "the welcome window stays over the sample";
 }
 
 TEST_F(Shell, TheOpenedSampleKeepsItsOwnSettingsCurrenciesAndTemplates)

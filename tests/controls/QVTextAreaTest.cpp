@@ -253,14 +253,49 @@ TEST_F(AreaFixture, AClickBelowTheTextPutsTheCaretAtTheEnd)
     EXPECT_EQ(blue->cursorRects().back().cursor.shape(), platform::Cursor::iBeam().shape());
 }
 
-TEST_F(AreaFixture, TheBlueAreaLeavesKeysToTheTextView)
+// Every notes area, the white one of the invoice and the blue one of a
+// project, takes Tab and Shift-Tab as a move of the keyboard, never as a tab
+// typed into the notes; Return types a new line; a key with Control does in
+// the blue area what it does in the white one.
+TEST_F(AreaFixture, EveryNotesAreaMovesOnByTab)
 {
+    struct Area {
+        const char *name;
+        QVTextView *text;
+    };
+    const Area areas[] = {{"the white area", area->field()}, {"the blue area", blue->field()}};
+    struct Key {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier},
+                        {"Shift-Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+                        {"Control-Tab", Qt::Key_Tab, Qt::ControlModifier}};
+    for (const Key &k : keys) {
+        QStringList outcomes;
+        for (const Area &a : areas) {
+            SCOPED_TRACE(std::string(a.name) + ", " + k.name);
+            a.text->setText(QString());
+            ASSERT_TRUE(window->makeFirstResponder(a.text));
+            typeLines("a");
+            press(k.key, k.modifiers, QStringLiteral("\t"));
+            const bool left = window->firstResponder() != a.text;
+            if (k.modifiers == Qt::NoModifier || k.modifiers == Qt::ShiftModifier) {
+                EXPECT_EQ(a.text->string(), QStringLiteral("a")) << "a tab was typed into the notes";
+                EXPECT_TRUE(left) << "the keyboard stayed in the notes";
+            }
+            outcomes << a.text->string() + (left ? QStringLiteral(" left") : QStringLiteral(" stayed"));
+        }
+        EXPECT_EQ(outcomes.constFirst(), outcomes.constLast()) << k.name << " does otherwise in the blue area";
+    }
     ASSERT_TRUE(window->makeFirstResponder(blue->field()));
-    typeLines("a");
-    pressTab();
+    blue->field()->setText(QStringLiteral("a"));
+    blue->field()->editor()->moveCursor(QTextCursor::End);
     pressReturn();
-    EXPECT_EQ(blue->field()->string(), QStringLiteral("a\t\n"));
+    EXPECT_EQ(blue->field()->string(), QStringLiteral("a\n"));
     EXPECT_EQ(window->firstResponder(), blue->field());
+    window->makeFirstResponder(nullptr);
 }
 
 // A click on the text, or in the box above it, takes the keyboard into the

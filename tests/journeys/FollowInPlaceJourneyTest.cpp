@@ -16,6 +16,7 @@
 #include "model/QVInventory.h"
 #include "model/QVMaterial.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/InPlaceEditor.h"
 #include "platform/ui/StoreWorkPanel.h"
 #include "controls/QVTextArea.h"
 #include "controls/QVTextView.h"
@@ -32,6 +33,7 @@
 #include "app/QVGroupsOutlineView.h"
 #include "app/QVStatusBarButton.h"
 #include "app/QVStatusBarController.h"
+#include "kit/QVTableRowAdd.h"
 #include "kit/ZVTableView.h"
 #include "screens/projects/QVProjectGridViewItem.h"
 #include "screens/projects/QVProjectTableView.h"
@@ -1690,6 +1692,144 @@ TEST_F(FollowInPlaceJourney, TabPastARowsLastControlTakesTheSelectionAndTheField
             << "rows drawing their fields as fields (of " << rows.size() << "; the keyboard is in row "
             << keyboard.toStdString() << ")";
         // Away from the list before the next one shows.
+        key(Qt::Key_Escape);
+    }
+}
+
+// Revert, chosen while a line of one of the editable lists is being typed
+// into, lets go of the typing and shows the file's lines. A row draws its
+// fields as fields only while the user edits it: the line typed into stays
+// the one being edited, and a line added since the last save goes with the
+// revert without the keyboard falling into a row nobody edits (the window
+// moving the keyboard off a control that went is no move of the user's).
+TEST_F(FollowInPlaceJourney, AfterRevertOnlyTheRowTheUserEditsDrawsItsFields)
+{
+    QVInvoice *invoice = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoices())
+        if (!invoice && candidate->items().size() >= 2)
+            invoice = candidate;
+    QVProject *project = nullptr;
+    for (QVProject *candidate : document->database()->getProjects()) {
+        qsizetype open = 0;
+        for (QVItem *item : candidate->items())
+            open += item->invoice() ? 0 : 1;
+        if (!project && open >= 2 && candidate->status().value_or(0) != QVProjectStatusClosed)
+            project = candidate;
+    }
+    ASSERT_TRUE(invoice && project) << "the sample has an invoice and an open project of two lines";
+    const QString invoiceNumber = invoice->identification();
+    const QString projectName = project->name();
+    document->setWatchInterval(0);
+    const auto rowsShown = [this]() {
+        QList<QWidget *> rows;
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item())
+                rows.append(row);
+        for (QVEditableRowItem *row : viewsOf<QVEditableRowItem>(window)) {
+            auto *line = qobject_cast<QVProjectViewItem *>(row);
+            if (row->rowObject() && !(line && line->item() && line->item()->invoice()))
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) {
+            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
+        });
+        return rows;
+    };
+    // Which rows hold the keyboard, and which draw their fields as fields.
+    const auto rowsEditing = [&](QStringList &keyboard, QStringList &drawingFields) {
+        QWidget *focus = QApplication::focusWidget();
+        const QList<QWidget *> rows = rowsShown();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (focus && (rows.at(i) == focus || rows.at(i)->isAncestorOf(focus)))
+                keyboard.append(QString::number(i));
+            for (QVTextField *field : rows.at(i)->findChildren<QVTextField *>())
+                if (field->isVisible() && field->showBorder()) {
+                    drawingFields.append(QString::number(i));
+                    break;
+                }
+        }
+    };
+    const auto revert = [&] {
+        // As the Revert of the question about the file does.
+        const platform::InPlaceEditor::LettingGoOfTyping lettingGo;
+        platform::StoreError error;
+        EXPECT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+        settle();
+        wait(200);
+        settle();
+    };
+    // The objects are new after each revert: found again by number and name.
+    const struct {
+        const char *name;
+        std::function<void()> show;
+        bool addsLine; // Click to add makes a line at once (the catalogue asks its kind first)
+    } lists[] = {
+        {"the catalogue", [&] { document->groupsController()->selectInventory(); }, false},
+        {"a project's lines",
+         [&] {
+             document->groupsController()->selectProjects();
+             for (QVProject *candidate : document->database()->getProjects())
+                 if (candidate->name() == projectName)
+                     document->projectsController()->switchToProjectInfoView(candidate);
+         },
+         true},
+        {"an invoice's lines",
+         [&] {
+             document->groupsController()->selectInvoices();
+             for (QVInvoice *candidate : document->database()->getInvoices())
+                 if (candidate->identification() == invoiceNumber)
+                     document->invoicesController()->switchToInvoiceInfoView(candidate);
+         },
+         true},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.name);
+        list.show();
+        showAndActivate(window);
+        ASSERT_TRUE(waitFor([&] { return rowsShown().size() >= 2; })) << "the list shows fewer than 2 rows";
+        const int saved = int(rowsShown().size());
+        QStringList keyboard, drawingFields;
+
+        // A line added since the save, being typed into.
+        if (list.addsLine) {
+            QVTableRowAdd *addRow = firstView<QVTableRowAdd>(window);
+            ASSERT_NE(addRow, nullptr) << "\"Click to add new item\" shows";
+            click(addRow);
+            // The new line's first field takes the keyboard.
+            ASSERT_TRUE(waitFor([&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }))
+                << "Click to add gave no field the keyboard";
+            QTest::mouseMove(handleOf(window), QPoint(1, 1));
+            type(QStringLiteral("Zed"));
+            revert();
+            ASSERT_TRUE(waitFor([&] { return int(rowsShown().size()) == saved; })) << "the added line is still shown";
+            rowsEditing(keyboard, drawingFields);
+            EXPECT_EQ(drawingFields, QStringList()) << "rows nobody edits draw their fields as fields after Revert (of "
+                                                    << saved << "; the keyboard is in "
+                                                    << keyboard.join(u',').toStdString() << ")";
+            EXPECT_EQ(keyboard, QStringList()) << "the keyboard fell into a row nobody edits";
+        }
+
+        // The first line, being typed into: it stays the one being edited.
+        list.show();
+        settle();
+        ASSERT_TRUE(waitFor([&] { return rowsShown().size() >= 2; })) << "the list shows fewer than 2 rows";
+        const QPointer<QWidget> first = rowsShown().constFirst();
+        QVTextField *name = nullptr;
+        for (QVTextField *field : first->findChildren<QVTextField *>())
+            if (!name && field->isVisible() && field->width() > 60)
+                name = field;
+        ASSERT_NE(name, nullptr);
+        click(name, QPoint(8, name->height() / 2));
+        QTest::mouseMove(handleOf(window), QPoint(1, 1));
+        ASSERT_TRUE(waitFor([&] { return first && first->isAncestorOf(QApplication::focusWidget()); }))
+            << "the first row's field does not hold the keyboard";
+        type(QStringLiteral("Z"));
+        revert();
+        keyboard.clear();
+        drawingFields.clear();
+        rowsEditing(keyboard, drawingFields);
+        EXPECT_EQ(drawingFields, keyboard) << "rows drawing their fields as fields after Revert (the keyboard is in "
+                                           << keyboard.join(u',').toStdString() << ")";
         key(Qt::Key_Escape);
     }
 }

@@ -9,7 +9,6 @@
 #include "controls/QVPopUpWindowButton.h"
 #include "controls/QVTextField.h"
 #include "kit/ZVTextField.h"
-#include "platform/ui/RefusalNote.h"
 #include "kit/ZVLabel.h"
 #include "model/QVCurrency.h"
 #include "model/QVDatabase.h"
@@ -150,36 +149,107 @@ TEST_F(PaymentCurrencyJourney, AClickOutsideTheOpenMenuAndThePanelStillClosesThe
 
 } // namespace
 
-// A key the amount or the rate cannot take is refused whole, with words
-// under the field: the field keeps its text as it was before the key rather
-// than lose the stranger unseen ("-5" read as 5, "1e3" as 13).
-TEST_F(PaymentCurrencyJourney, AKeyTheAmountCannotTakeIsRefusedInWords)
+// The amount and the rate take every key typed, so that the field reads as
+// the user typed it ("-5" is not 5, "1e3" is not 13), and Done, by Return
+// or by a click, records nothing while it does not read as an amount: the
+// words say why in the heading's place. An amount with more digits than
+// its currency is shown rounded first, with words, and only the next Done
+// records it, as shown.
+TEST_F(PaymentCurrencyJourney, TheAmountIsRecordedOnlyAsTheFieldReads)
 {
+    // A currency without fraction digits beside the sample's two.
+    if (!document->database()->getCurrencyWithCode(QStringLiteral("JPY")))
+        document->database()->createCurrency()->setCode(QStringLiteral("JPY"));
     QVInvoiceAddPaymentWindow *panel = openPanel();
     ASSERT_NE(panel, nullptr);
     ZVTextField *amount = panel->amountField()->field()->field();
+    const int before = int(invoice->payments().size());
     struct Case {
-        const char *before; // typed first, taken
-        char refused;
-        const char *quoted;
+        const char *typed;
+        const char *said;
+        bool byReturn; // else Done is clicked
     };
-    const Case cases[] = {{"", '-', "“-”"}, {"1", 'e', "“e”"}, {"12", '+', "“+”"}, {"7", 'x', "“x”"}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.before) + c.refused);
-        platform::RefusalNote::dismiss();
+    const Case refused[] = {
+        {"1e3", "“1e3” is not an amount.", true},          {"1e3", "“1e3” is not an amount.", false},
+        {"-5", "The amount must be more than zero.", true}, {"-5", "The amount must be more than zero.", false},
+        {"12,50", "“12,50” is not an amount.", true},      {"7x", "“7x” is not an amount.", false},
+        {"1.2.3", "“1.2.3” is not an amount.", true},      {"0.001", "The amount must be more than zero.", true},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(std::string(c.typed) + (c.byReturn ? " / Return" : " / click"));
         click(amount);
         key(Qt::Key_A, Qt::ControlModifier);
         key(Qt::Key_Backspace);
-        type(QString::fromLatin1(c.before));
-        ASSERT_EQ(amount->text(), QString::fromLatin1(c.before));
-        type(QString(QLatin1Char(c.refused)));
-        EXPECT_EQ(amount->text(), QString::fromLatin1(c.before)) << "the refused key changed the amount";
-        platform::RefusalNote *note = platform::RefusalNote::shown();
-        ASSERT_NE(note, nullptr) << "the key was dropped without a word";
-        EXPECT_TRUE(note->text().contains(QString::fromUtf8(c.quoted))) << note->text().toStdString();
-        EXPECT_TRUE(note->text().contains(QStringLiteral("digits"))) << note->text().toStdString();
+        type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(amount->text(), QString::fromUtf8(c.typed)) << "the field does not read as typed";
+        if (c.byReturn)
+            key(Qt::Key_Return);
+        else
+            click(panel->doneButton());
+        ASSERT_TRUE(panel->isVisible()) << "Done closed the panel over an amount that is none";
+        EXPECT_EQ(int(invoice->payments().size()), before) << "a payment was recorded of what was not typed";
+        EXPECT_FALSE(panel->message()->isHidden()) << "Done recorded nothing and said nothing";
+        EXPECT_EQ(panel->message()->text(), QString::fromUtf8(c.said));
+        EXPECT_EQ(amount->text(), QString::fromUtf8(c.typed)) << "what was typed is left to be mended";
     }
-    platform::RefusalNote::dismiss();
+
+    // A click on Done over an amount with more digits than dollars have:
+    // shown rounded, and said, before anything is recorded.
+    click(amount);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    type(QStringLiteral("12.345"));
+    click(panel->doneButton());
+    ASSERT_TRUE(panel->isVisible()) << "a rounded amount was recorded before it was shown";
+    EXPECT_EQ(int(invoice->payments().size()), before);
+    EXPECT_EQ(amount->text(), QStringLiteral("12.35"));
+    EXPECT_EQ(panel->message()->text(), QStringLiteral("Rounded to 12.35: the smallest unit of USD is 0.01."));
+
+    // A rate that is no number is refused the same way, with its words.
+    chooseCurrency(panel->amountField()->button(), QStringLiteral("EUR"));
+    if (HasFatalFailure())
+        return;
+    ZVTextField *rate = panel->convertField()->field();
+    ASSERT_TRUE(waitFor([panel] { return panel->convertField()->alphaValue() > 0.99; }));
+    click(amount);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("10"));
+    click(rate);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("1e3"));
+    EXPECT_EQ(rate->text(), QStringLiteral("1e3"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(int(invoice->payments().size()), before);
+    EXPECT_EQ(panel->message()->text(), QStringLiteral("“1e3” is not a rate."));
+
+    // Yen have no smaller unit: 1234.5 is shown as 1,235 before it counts.
+    chooseCurrency(panel->amountField()->button(), QStringLiteral("JPY"));
+    if (HasFatalFailure())
+        return;
+    // Return in the field: shown rounded, nothing recorded.
+    click(rate);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("0.01"));
+    click(amount);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("1234.5"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(panel->isVisible()) << "a rounded amount was recorded before it was shown";
+    EXPECT_EQ(int(invoice->payments().size()), before);
+    EXPECT_EQ(amount->text(), QStringLiteral("1,235"));
+    EXPECT_EQ(panel->message()->text(), QStringLiteral("Rounded to 1,235: the smallest unit of JPY is 1."));
+    // Leaving the field by a click: shown rounded as the keyboard goes.
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("1234.5"));
+    click(rate);
+    EXPECT_EQ(int(invoice->payments().size()), before);
+    EXPECT_EQ(amount->text(), QStringLiteral("1,235"));
+    EXPECT_EQ(panel->message()->text(), QStringLiteral("Rounded to 1,235: the smallest unit of JPY is 1."));
+    // Done now records the amount shown.
+    QVPayment *added = doneRecordsOnePayment(panel, QStringLiteral("JPY"));
+    ASSERT_NE(added, nullptr) << "the amount shown rounded is recorded at the next Done";
+    EXPECT_EQ(added->amount(), std::optional<platform::Decimal>(platform::Decimal(1235)));
 }
 
 // Choosing the payment's currency keeps the amount the user typed, and a

@@ -14,6 +14,7 @@
 #include "kit/ZVButton.h"
 #include "kit/ZVDatePicker.h"
 #include "kit/ZVImage.h"
+#include "kit/ZVAmountText.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVSpinner.h"
 #include "kit/ZVView.h"
@@ -207,25 +208,33 @@ TEST_F(Controls, LabelShrinksToItsSmallestSizeThenCuts)
     EXPECT_NE(shrunk, large.imageOfBounds());
 }
 
-// A label showing a number (an amount) shrinks past its smallest size to
-// whatever size holds every digit: cut, "$1,234,567,…" reads as another
-// amount. Words keep being cut at the smallest size.
-TEST_F(Controls, ANumberLabelShrinksPastItsSmallestSizeRatherThanBeCut)
+// A label showing a number (an amount) shrinks past its smallest size down
+// to the size amounts still read at, and no further: an amount wider than
+// the label at that size has the label grow, away from the edge its text
+// keeps, rather than be cut ("$1,234,567,…" reads as another amount) or
+// drawn in glyphs too small to read. Words keep being cut at the smallest
+// size.
+TEST_F(Controls, ANumberLabelShrinksToWhereItReadsAndGrowsRatherThanBeCut)
 {
     struct Case {
         const char *text;
         double width;
         bool cutAsWords; // too wide even at the smallest size
+        bool grows;      // too wide even at the size amounts read at
     };
-    const Case cases[] = {
-        {"$10,799,891,999,999,999,179.21", 118, true}, {"$1,733,333,313.00", 40, true}, {"$12.00", 80, false}};
+    const Case cases[] = {{"$10,799,891,999,999,999,179.21", 118, true, true},
+                          {"$1,733,333,313.00", 40, true, true},
+                          {"$1,733,333,313.00", 100, false, false},
+                          {"$12.00", 80, false, false}};
     const platform::Font font = platform::Font::boldSystemFont(14);
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(int(c.width)));
         const QString text = QString::fromUtf8(c.text);
+        const QRectF given(200, 0, c.width, 20);
         const auto label = [&](bool number) {
-            auto made = std::make_unique<ZVLabel>(QRectF(0, 0, c.width, 20));
+            auto made = std::make_unique<ZVLabel>(given);
             made->setFont(font);
+            made->setHorizontalAlignment(1);
             made->setText(text);
             made->setAutosizeToSize(7);
             made->setShowsNumber(number);
@@ -233,12 +242,20 @@ TEST_F(Controls, ANumberLabelShrinksPastItsSmallestSizeRatherThanBeCut)
         };
         const auto number = label(true);
         const platform::StyledText shown = number->textShown();
+        const platform::Font drawn = shown.attributesAt(0).font ? shown.attributesAt(0).font : font;
         EXPECT_EQ(shown.string(), text) << "the amount is cut";
-        EXPECT_LE(shown.size().width(), c.width + 0.5) << "the amount overflows the label";
+        EXPECT_GE(drawn.pointSize(), ZVAmountText::SmallestPointSize) << "the amount is drawn too small to read";
+        EXPECT_LE(shown.size().width(), number->bounds().width() + 0.5) << "the amount overflows the label";
+        EXPECT_EQ(number->frame().width() > c.width, c.grows) << number->frame().width();
+        EXPECT_EQ(number->frame().right(), given.right()) << "a right-aligned amount grows to the left";
+        // Set back to the frame given, it takes the room it needs again.
+        number->setFrame(given);
+        EXPECT_EQ(number->frame().width() > c.width, c.grows);
         // What is drawn is what textShown says: the plain drawing in the
         // size it shrank to.
-        ZVLabel plain(QRectF(0, 0, c.width, 20));
-        plain.setFont(shown.attributesAt(0).font ? shown.attributesAt(0).font : font);
+        ZVLabel plain(QRectF(QPointF(0, 0), number->frame().size()));
+        plain.setFont(drawn);
+        plain.setHorizontalAlignment(1);
         plain.setText(text);
         EXPECT_EQ(number->imageOfBounds(), plain.imageOfBounds()) << "the drawing differs from textShown";
         const QString words = label(false)->textShown().string();

@@ -80,6 +80,58 @@ TEST(PaymentArithmetic, RatesShowSixSignificantDigits)
     EXPECT_EQ(QVInvoiceAddPaymentWindow::rateText(dec("1")), QStringLiteral("1"));
 }
 
+// What the amount field's text reads as. Only Exact is recorded as it
+// stands; a text the user cannot have meant as an amount is refused in
+// words, and one with more digits than the currency is shown rounded first.
+TEST(PaymentArithmetic, ATypedAmountReadsOnlyAsTyped)
+{
+    using Kind = QVInvoiceAddPaymentWindow::AmountReading::Kind;
+    struct Case {
+        const char *typed;
+        const char *code;
+        Kind kind;
+        const char *amount; // Exact: recorded; Rounded: shown. nullptr: none
+        const char *shown;  // Rounded: the field's new text
+        const char *words;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"1e3", "USD", Kind::NotAnAmount, nullptr, nullptr, "“1e3” is not an amount."},
+        {"1E3", "USD", Kind::NotAnAmount, nullptr, nullptr, "“1E3” is not an amount."},
+        {"-5", "USD", Kind::NotPositive, nullptr, nullptr, "The amount must be more than zero."},
+        {"−5", "USD", Kind::NotPositive, nullptr, nullptr, "The amount must be more than zero."},
+        {"0", "USD", Kind::NotPositive, nullptr, nullptr, "The amount must be more than zero."},
+        {"0.004", "USD", Kind::NotPositive, nullptr, nullptr, "The amount must be more than zero."},
+        {"12,50", "USD", Kind::NotAnAmount, nullptr, nullptr, "“12,50” is not an amount."},
+        {"1.2.3", "USD", Kind::NotAnAmount, nullptr, nullptr, "“1.2.3” is not an amount."},
+        {"7x", "USD", Kind::NotAnAmount, nullptr, nullptr, "“7x” is not an amount."},
+        {"5-", "USD", Kind::NotAnAmount, nullptr, nullptr, "“5-” is not an amount."},
+        {"", "USD", Kind::Empty, nullptr, nullptr, "Type the amount paid."},
+        {"   ", "USD", Kind::Empty, nullptr, nullptr, "Type the amount paid."},
+        {"1234.5", "JPY", Kind::Rounded, "1235", "1,235", "Rounded to 1,235: the smallest unit of JPY is 1."},
+        {"12.345", "USD", Kind::Rounded, "12.35", "12.35", "Rounded to 12.35: the smallest unit of USD is 0.01."},
+        {"12.3456", "KWD", Kind::Rounded, "12.346", "12.346",
+         "Rounded to 12.346: the smallest unit of KWD is 0.001."},
+        {"1,235", "JPY", Kind::Exact, "1235", nullptr, nullptr},
+        {"1,234.50", "USD", Kind::Exact, "1234.5", nullptr, nullptr},
+        {"$12.50", "USD", Kind::Exact, "12.5", nullptr, nullptr},
+        {" 12.5 ", "USD", Kind::Exact, "12.5", nullptr, nullptr},
+        {"13", "USD", Kind::Exact, "13", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in " + c.code);
+        const QVInvoiceAddPaymentWindow::AmountReading reading =
+            QVInvoiceAddPaymentWindow::readAmount(QString::fromUtf8(c.typed), QString::fromLatin1(c.code));
+        EXPECT_EQ(int(reading.kind), int(c.kind)) << "read as another kind: " << reading.words.toStdString();
+        if (c.amount)
+            EXPECT_EQ(reading.amount, std::optional<Decimal>(dec(c.amount)))
+                << reading.amount.value_or(Decimal::notANumber()).toString().toStdString();
+        else
+            EXPECT_FALSE(reading.amount.has_value()) << "an amount was read from what is none";
+        EXPECT_EQ(reading.shown, QString::fromUtf8(c.shown ? c.shown : ""));
+        EXPECT_EQ(reading.words, QString::fromUtf8(c.words ? c.words : ""));
+    }
+}
+
 class PaymentPanelTest : public InvoiceEditorFixture {
 protected:
     // An invoice with `left` to pay in the client's currency `code`.
@@ -353,6 +405,58 @@ TEST_F(PaymentPanelTest, ATypedAmountIsRecordedInItsCurrencysDigits)
         ASSERT_EQ(invoice->payments().size(), 1) << panel->message()->text().toStdString();
         EXPECT_EQ(invoice->payments().first()->amount().value_or(Decimal()), dec(c.recorded))
             << invoice->payments().first()->amount().value_or(Decimal()).toString().toStdString();
+    }
+}
+
+// Done on an amount with more digits than its currency records nothing:
+// the field shows the amount rounded and says so, and the next Done records
+// what it shows. Leaving the field shows it rounded as well.
+TEST_F(PaymentPanelTest, ARoundedAmountIsShownBeforeItIsRecorded)
+{
+    struct Case {
+        const char *typed;
+        const char *code;
+        bool leaveFirst; // the keyboard leaves the field before Done
+        const char *shown;
+        const char *recorded;
+    };
+    const Case cases[] = {
+        {"1234.5", "JPY", false, "1,235", "1235"},
+        {"1234.5", "JPY", true, "1,235", "1235"},
+        {"459.685", "USD", false, "459.69", "459.69"},
+        {"12.3456", "KWD", true, "12.346", "12.346"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.leaveFirst ? " left" : " Done"));
+        QVInvoice *invoice = invoiceLeaving("5000", QString::fromLatin1(c.code));
+        if (!panel)
+            open(invoice);
+        panel->setInvoice(invoice);
+        panel->showForView(editor);
+        amount()->setText(QString::fromLatin1(c.typed));
+        if (c.leaveFirst) {
+            panel->amountChanged();
+        } else {
+            panel->doneClick();
+            EXPECT_TRUE(invoice->payments().isEmpty()) << "a rounded amount was recorded before it was shown";
+            EXPECT_EQ(panel->lastRefusal(), Refusal::Rounding);
+            EXPECT_TRUE(panel->isShown());
+        }
+        EXPECT_EQ(amount()->text(), QString::fromLatin1(c.shown));
+        EXPECT_FALSE(panel->message()->isHidden()) << "the amount was rounded without a word";
+        EXPECT_TRUE(panel->message()->text().startsWith(QStringLiteral("Rounded to ") + QString::fromLatin1(c.shown)))
+            << panel->message()->text().toStdString();
+        if (!c.leaveFirst) {
+            // The same keystroke telling Done again (Return reaches both
+            // Done and the field) records nothing either.
+            panel->doneClick();
+            EXPECT_TRUE(invoice->payments().isEmpty()) << "one Return recorded the amount it rounded";
+        }
+        // The user's next Done.
+        QCoreApplication::processEvents();
+        panel->doneClick();
+        ASSERT_EQ(invoice->payments().size(), 1) << panel->message()->text().toStdString();
+        EXPECT_EQ(invoice->payments().first()->amount().value_or(Decimal()), dec(c.recorded));
     }
 }
 
