@@ -1,5 +1,7 @@
 #include "screens/clients/QVClientCurrencyPopUp.h"
 
+#include <QMenu>
+
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
 #include "kit/ZVFonts.h"
@@ -11,6 +13,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/ValueControl.h"
 
 using platform::Color;
 
@@ -18,6 +21,7 @@ QVClientCurrencyPopUp::QVClientCurrencyPopUp(const QRectF &frame)
     : ZVButton(frame), m_currencyChangedActions(ZVActionList::list()),
       m_menu(std::make_unique<platform::Menu>(QStringLiteral("Currencies")))
 {
+    platform::ValueControl::mark(this, platform::ValueControl::Kind::Picker);
     clickActions()->addTarget(this, &QVClientCurrencyPopUp::buttonClicked);
     // The rows are picked through itemChosen, not through an action of the
     // responder chain, which would find none to enable them.
@@ -77,6 +81,11 @@ void QVClientCurrencyPopUp::setSelectedCurrency(QVCurrency *currency)
     if (index < 0)
         return;
     m_selectedIndex = int(index);
+    // The menu open meanwhile shows the currency too.
+    if (m_menu->qMenu()->isVisible())
+        for (int i = 0; i < m_menu->numberOfItems(); ++i)
+            if (platform::MenuItem *item = m_menu->itemAtIndex(i))
+                item->setState(i == m_selectedIndex ? 1 : 0);
     updateSize();
 }
 
