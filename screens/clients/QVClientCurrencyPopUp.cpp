@@ -13,7 +13,6 @@
 #include "platform/graphics/Color.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/ValueControl.h"
 
 using platform::Color;
 
@@ -21,7 +20,6 @@ QVClientCurrencyPopUp::QVClientCurrencyPopUp(const QRectF &frame)
     : ZVButton(frame), m_currencyChangedActions(ZVActionList::list()),
       m_menu(std::make_unique<platform::Menu>(QStringLiteral("Currencies")))
 {
-    platform::ValueControl::mark(this, platform::ValueControl::Kind::Picker);
     clickActions()->addTarget(this, &QVClientCurrencyPopUp::buttonClicked);
     // The rows are picked through itemChosen, not through an action of the
     // responder chain, which would find none to enable them.
