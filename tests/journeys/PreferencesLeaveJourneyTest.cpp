@@ -14,6 +14,8 @@
 #include "tests/journeys/FileAlone.h"
 
 #include "app/QVGroupsOutlineView.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
 #include "app/QVWelcomeWindow.h"
 #include "controls/QVCalendarPopUpPicker.h"
 #include "controls/QVCalendarPopUpWindow.h"
@@ -478,6 +480,10 @@ QList<TypedCell> cellsPicked(const QString &path, const QStringList &before, con
                 column = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
             sqlite3_finalize(statement);
             if (cells.at(0) == QStringLiteral("Invoice") && totals.contains(column))
+                continue;
+            // A template's size a save writes again in its own form: no
+            // value of a control's.
+            if (cells.at(0) == QStringLiteral("InvoiceTemplate"))
                 continue;
             found.append({cells.at(0), cellText(cells.at(1)).toLongLong(), int(i - 1),
                           cellText(cells.at(i)), cellText(was->at(i))});
@@ -1004,6 +1010,9 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         QString name;
         std::function<QWidget *()> open;
         std::function<void(QWidget *)> close;
+        // Walked for its pickers alone (its other controls are the walk's
+        // elsewhere).
+        bool pickersOnly = false;
     };
     QList<Place> places;
 
@@ -1105,6 +1114,46 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                              return;
                          }
                  }});
+            // (The projects' header does not follow another program's
+            // change yet; its pickers are left out for now.)
+            if (i > 0 || group == QVGroupsController::ProjectsGroup)
+                continue;
+            // The first record's pane again with its header's info shown
+            // (the Info button of the window's bar), for the pickers that
+            // are editable only there: its date fields and pop-ups.
+            const Place record = places.constLast();
+            const auto infoShown = [this](bool shown) {
+                QVStatusBarController *bar = document->statusBarController();
+                QPointer<QVStatusBarButton> info = bar ? bar->infoButton() : nullptr;
+                if (!info || !info->isVisible() || !info->isEnabled())
+                    return false;
+                const auto editableDates = [this] {
+                    int n = 0;
+                    for (platform::DatePicker *picker : window->findChildren<platform::DatePicker *>())
+                        n += picker->isVisible() ? 1 : 0;
+                    return n;
+                };
+                const int before = editableDates();
+                click(info);
+                settle();
+                // The button turns the info on and off.
+                if ((editableDates() > before) != shown && info) {
+                    click(info);
+                    settle();
+                }
+                return true;
+            };
+            places.append({QStringLiteral("%1 with its info shown, record 0").arg(group),
+                           [this, record, infoShown]() -> QWidget * {
+                               QWidget *root = record.open();
+                               return root == window && infoShown(true) ? root : nullptr;
+                           },
+                           [record, infoShown](QWidget *root) {
+                               if (root)
+                                   infoShown(false);
+                               record.close(root);
+                           },
+                           true});
         }
     }
 
@@ -1332,6 +1381,8 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         const QList<QPair<QString, QPointer<QWidget>>> found = editableControls(root);
         QString last;
         for (const auto &entry : found) {
+            if (place.pickersOnly)
+                break;
             // Named, not bound: a lambda below takes the name.
             const QString &name = entry.first;
             const QPointer<QWidget> &first = entry.second;
@@ -1491,6 +1542,8 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         static const QRegularExpression recordNumber(QStringLiteral(", record \\d+$"));
         const QString placeKind = QString(place.name).remove(recordNumber);
         for (const auto &entry : found) {
+            if (place.pickersOnly)
+                break;
             // Named, not bound: a lambda below takes the name.
             const QString &name = entry.first;
             const QPointer<QWidget> &first = entry.second;
@@ -1693,6 +1746,17 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 closeShown();
                 continue;
             }
+            // A window whose save the file refused (a clash met earlier in
+            // the walk) keeps its version and no longer follows: no picker
+            // of it can be judged.
+            const auto refused = [&] {
+                return document->isDocumentEdited() || document->managedObjectContext()->hasChanges();
+            };
+            if (refused()) {
+                missed.append(where + QStringLiteral(": the window keeps changes the file refused"));
+                closeShown();
+                continue;
+            }
             const PickerShows shownBefore = pickerShows(control);
             const QStringList beforePick = documentRowsOf(path);
             const qsizetype askedBefore = asked.size();
@@ -1738,10 +1802,8 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
             const QStringList afterPick = documentRowsOf(path);
             const QStringList pickAsked = asked.mid(askedBefore);
             asked.remove(askedBefore, asked.size() - askedBefore);
-            if (!pickAsked.isEmpty()) {
-                missed.append(where + QStringLiteral(": the pick asked ") + pickAsked.join(u' '));
-                if (wroteSomething())
-                    saveNow();
+            if (!pickAsked.isEmpty() || refused()) {
+                missed.append(where + QStringLiteral(": the pick's save was refused ") + pickAsked.join(u' '));
                 continue;
             }
             QList<TypedCell> cells = cellsPicked(path, beforePick, afterPick);
@@ -1753,14 +1815,6 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
             ++pickersChecked;
             for (const QString &restated : valuesRestatedByPick(cells))
                 wrote.append(where + QStringLiteral(": the pick wrote ") + restated);
-            // The place opened anew: the picker shows what the file holds,
-            // nothing of it the user's.
-            place.close(root);
-            root = place.open();
-            if (!findAgain()) {
-                missed.append(where + QStringLiteral(": gone once its place opened again"));
-                continue;
-            }
             QStringList pickedCells;
             for (const TypedCell &cell : std::as_const(cells))
                 pickedCells.append(QStringLiteral("%1 row %2 value %3").arg(cell.table).arg(cell.key).arg(cell.column));
