@@ -108,11 +108,19 @@ void QVDatePicker::setDateChangedActions(std::unique_ptr<ZVActionList> list)
 
 void QVDatePicker::setDate(const platform::Date &date)
 {
+    const platform::Date shown = m_fieldDate;
     m_date = date;
     m_settingDate = true;
     m_picker->setDateValue(date);
     m_fieldDate = m_picker->dateValue();
     m_settingDate = false;
+    // The calendar open under this field selects the field's date while
+    // nothing was picked in it: the date another program gave the field is
+    // what Return or a click on the selected day keeps, never the one the
+    // calendar opened on.
+    QVCalendarPopUpWindow *calendar = sharedCalendar;
+    if (calendar && calendar->isVisible() && calendar->ownerView() == this && calendar->selectedDate() == shown)
+        calendar->setSelectedDate(m_fieldDate);
     updateNonEditbleLabel();
     setNeedsDisplay(true);
 }

@@ -31,7 +31,8 @@ public:
     // date picker is made.
     static QVCalendarPopUpWindow *calendarPopUp();
 
-    // Shows the date; tells nobody and leaves the calendar alone.
+    // Shows the date and tells nobody; the calendar open under the field
+    // selects it too, unless another day was picked in it meanwhile.
     void setDate(const platform::Date &date);
     // The field's date as it stands, typing included.
     platform::Date date() const;

@@ -1001,6 +1001,11 @@ void QVPreferencesController::takeFollowedValues(QVDocument *document)
                 ZVFunctions::isEmptyString(prefs->nextInvoiceNumber()) ? QString() : prefs->nextInvoiceNumber());
         return;
     }
+    if (currentTabIdentifier() == CurrenciesPane) {
+        // The default currency's pop-up shows the file's, its menu open too.
+        updateDefaultCurrencyButton();
+        return;
+    }
     if (currentTabIdentifier() != TaxesPane)
         return;
     QVDatabase *db = database();
@@ -2127,13 +2132,29 @@ void QVPreferencesController::updateCurrenciesEnable()
 
 void QVPreferencesController::updateDefaultCurrencyButton()
 {
-    m_defaultCurrency->removeAllItems();
     QVDatabase *db = database();
+    const QList<QVCurrency *> currencies = db ? db->getCurrenciesSortedByTitle() : QList<QVCurrency *>();
+    QVCurrency *defaultOne = db ? db->getDefaultCurrency() : nullptr;
+    // The menu open keeps its rows while they stand for the same
+    // currencies: their titles and the check mark follow the file, and the
+    // highlight with it, so that Return keeps the file's default.
+    bool sameRows = m_defaultCurrency->isMenuOpen() && m_defaultCurrency->numberOfItems() == currencies.size();
+    for (qsizetype i = 0; sameRows && i < currencies.size(); ++i)
+        sameRows = m_defaultCurrency->itemAtIndex(int(i))->representedObject().value<platform::ManagedObject *>()
+                   == currencies.at(i);
+    if (sameRows) {
+        for (qsizetype i = 0; i < currencies.size(); ++i) {
+            m_defaultCurrency->itemAtIndex(int(i))->setTitle(currencyTitle(currencies.at(i)));
+            if (currencies.at(i) == defaultOne)
+                m_defaultCurrency->selectItemAtIndex(int(i));
+        }
+        return;
+    }
+    m_defaultCurrency->removeAllItems();
     if (!db)
         return;
-    QVCurrency *defaultOne = db->getDefaultCurrency();
     int selected = -1;
-    for (QVCurrency *currency : db->getCurrenciesSortedByTitle()) {
+    for (QVCurrency *currency : currencies) {
         platform::MenuItem *item = m_defaultCurrency->addItemWithTitle(currencyTitle(currency));
         item->setRepresentedObject(QVariant::fromValue<platform::ManagedObject *>(currency));
         if (currency == defaultOne)

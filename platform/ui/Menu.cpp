@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/store/TypedValues.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/ValueControl.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -223,6 +225,9 @@ bool Menu::performActionForItem(MenuItem *item)
         item->setEnabled(enabled);
     if (!enabled)
         return false;
+    // The value a picker's list shows, chosen again, moves nothing: what
+    // its listeners set from it stays out of the document.
+    ShownValues unchanged(owner && owner->m_picksValue && item->state() == MenuItem::OnState);
     if (owner) {
         // A listener may delete the item (a pop-up button rebuilding its menu).
         QPointer<MenuItem> guard = item;
@@ -372,6 +377,10 @@ bool Menu::popUpMenuPositioningItem(MenuItem *item, const QPointF &location, Vie
     const QPointF global = view ? view->convertPointToScreen(location) : location;
     m_popUpView = view;
     m_contextView = nullptr;
+    m_valueShown = nullptr;
+    m_picksValue = false;
+    for (QWidget *each = view; each && !m_picksValue; each = each->isWindow() ? nullptr : each->parentWidget())
+        m_picksValue = ValueControl::kindOf(each) == ValueControl::Kind::Picker;
     watchPopUpView(view);
     QMenu *qm = qMenu();
     qm->popup(global.toPoint(), item ? item->qAction() : nullptr);
@@ -382,9 +391,26 @@ bool Menu::popUpMenuPositioningItem(MenuItem *item, const QPointF &location, Vie
         if (m_items[i]->state() == MenuItem::OnState)
             current = m_items[i];
     if (current && current->qAction() && current->isEnabled() && !current->isHidden()
-        && !current->isSeparatorItem())
+        && !current->isSeparatorItem()) {
         qm->setActiveAction(current->qAction());
+        m_valueShown = current;
+    }
     return true;
+}
+
+void Menu::itemTurnedOn(MenuItem *item)
+{
+    QMenu *qm = m_qmenu.get();
+    if (!qm || !qm->isVisible() || !m_valueShown || item == m_valueShown)
+        return;
+    // Moved by the user (the arrows, the mouse), the highlight is theirs.
+    if (qm->activeAction() != m_valueShown->qAction())
+        return;
+    if (!item->qAction() || !item->isEnabled() || item->isHidden() || item->isSeparatorItem()
+        || !qm->actions().contains(item->qAction()))
+        return;
+    m_valueShown = item;
+    qm->setActiveAction(item->qAction());
 }
 
 void Menu::watchPopUpView(View *view)

@@ -67,6 +67,12 @@ public:
     // coordinates, or the screen's with no view); returns at once. The item,
     // else the first item that is on, shows highlighted: the arrows go on
     // from the current value.
+    // While it shows, the highlight follows the value: an item turned on
+    // (another program changed what the list shows) takes the highlight
+    // from the item that was on, unless the user moved it meanwhile. Popped
+    // up from a control that picks a value (ValueControl), the item that is
+    // on chosen again (Return, a click on it) is no pick: its listeners
+    // write nothing.
     bool popUpMenuPositioningItem(MenuItem *item, const QPointF &location, View *view);
     void cancelTracking();
     MenuItem *highlightedItem() const;
@@ -111,6 +117,8 @@ private:
     // Rows drawn by views hear the arrows' highlight as the mouse's.
     void followKeyboardOverViewRows(QMenu *qm);
     void itemChanged(MenuItem *item);
+    // An item was turned on (MenuItem::setState).
+    void itemTurnedOn(MenuItem *item);
 
     QString m_title;
     QList<MenuItem *> m_items;
@@ -123,6 +131,10 @@ private:
     std::unique_ptr<QMenu> m_qmenu;
     bool m_dirty = true;
     QPointer<QObject> m_popUpView;
+    // The item the list shows as its value, highlighted, while it shows.
+    QPointer<MenuItem> m_valueShown;
+    // Popped up last from a control that picks a value.
+    bool m_picksValue = false;
     QList<QPointer<QWidget>> m_popUpWatched;
     QMetaObject::Connection m_popUpViewGone;
 };

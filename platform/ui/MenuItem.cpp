@@ -65,8 +65,11 @@ void MenuItem::setKeyEquivalentModifierMask(unsigned mask)
 
 void MenuItem::setState(int state)
 {
+    const bool turnedOn = state == OnState && m_state != OnState;
     m_state = state;
     syncAction();
+    if (turnedOn && m_menu)
+        m_menu->itemTurnedOn(this);
 }
 
 void MenuItem::setEnabled(bool enabled)

@@ -1,5 +1,7 @@
 #include "screens/clients/QVClientCurrencyPopUp.h"
 
+#include <QMenu>
+
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
 #include "kit/ZVFonts.h"
@@ -77,6 +79,11 @@ void QVClientCurrencyPopUp::setSelectedCurrency(QVCurrency *currency)
     if (index < 0)
         return;
     m_selectedIndex = int(index);
+    // The menu open meanwhile shows the currency too.
+    if (m_menu->qMenu()->isVisible())
+        for (int i = 0; i < m_menu->numberOfItems(); ++i)
+            if (platform::MenuItem *item = m_menu->itemAtIndex(i))
+                item->setState(i == m_selectedIndex ? 1 : 0);
     updateSize();
 }
 

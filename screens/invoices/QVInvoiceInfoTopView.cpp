@@ -215,14 +215,29 @@ void QVInvoiceInfoTopView::save(QObject *sender)
     auto typedIn = [sender](ZVTextField *field) {
         return field && sender == field && field->endedWithTyping();
     };
+    // A control's end or pick writes its own value alone: the others only
+    // show theirs (an empty order field stands for none, a date field for
+    // no date). A save told by no control writes them all.
+    auto shownOnly = [sender](QObject *control) { return sender && sender != control; };
     {
+        platform::ShownValues shown(shownOnly(m_idField->field()));
         platform::TypedValues typed(m_item, typedIn(m_idField->field()));
         m_item->setIdentification(m_idField->field() ? m_idField->field()->text() : QString());
     }
-    m_item->setStatus(m_status->status());
-    m_item->setDate(m_dateField->date());
-    m_item->setDueDate(m_dueDateField->date());
     {
+        platform::ShownValues shown(shownOnly(m_status));
+        m_item->setStatus(m_status->status());
+    }
+    {
+        platform::ShownValues shown(shownOnly(m_dateField));
+        m_item->setDate(m_dateField->date());
+    }
+    {
+        platform::ShownValues shown(shownOnly(m_dueDateField));
+        m_item->setDueDate(m_dueDateField->date());
+    }
+    {
+        platform::ShownValues shown(shownOnly(m_orderField->field()));
         platform::TypedValues typed(m_item, typedIn(m_orderField->field()));
         m_item->setPurchaseOrder(m_orderField->field() ? m_orderField->field()->text() : QString());
     }

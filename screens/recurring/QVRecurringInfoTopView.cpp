@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QPair>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 #include "app/QVDocument.h"
@@ -256,23 +257,51 @@ void QVRecurringInfoTopView::save(QObject *sender)
     // The event is found by its UID before anything it was made from changes.
     invoice->deleteICalEvent();
     const bool overdue = invoice->isOverdue();
-    invoice->setStatusValue(m_status->status());
-    invoice->setDate(m_dateField->date());
-    invoice->setDueDate(m_dueDateField->date());
+    // A control's end or pick writes its own value alone: the others only
+    // show theirs (an empty order field stands for none, a date field for
+    // no date). A save told by no control writes them all.
+    const auto shownOnly = [sender](std::initializer_list<const QObject *> controls) {
+        return sender && std::find(controls.begin(), controls.end(), sender) == controls.end();
+    };
+    {
+        platform::ShownValues shown(shownOnly({m_status}));
+        invoice->setStatusValue(m_status->status());
+    }
+    {
+        platform::ShownValues shown(shownOnly({m_dateField}));
+        invoice->setDate(m_dateField->date());
+    }
+    {
+        platform::ShownValues shown(shownOnly({m_dueDateField}));
+        invoice->setDueDate(m_dueDateField->date());
+    }
     {
         // Typed, the order number is the user's even as the invoice holds
         // it: the save meets another program's change of it.
         ZVTextField *order = m_orderField->field();
+        platform::ShownValues shown(shownOnly({order}));
         platform::TypedValues typed(invoice, order && sender == order && order->endedWithTyping());
         invoice->setPurchaseOrder(order ? order->text() : QString());
     }
     const qint64 kind = selectedReminderType();
-    invoice->setReminderType(kind);
-    invoice->setReminderValue(kind == ReminderOnDate ? reminderValueForDate(m_reminderDateField->date()) : QString());
+    {
+        // The reminder's kind picked sets its date with it (none but the
+        // date picked for a reminder on a date).
+        platform::ShownValues shown(shownOnly({m_reminderButton, m_reminderDateField}));
+        invoice->setReminderType(kind);
+        invoice->setReminderValue(kind == ReminderOnDate ? reminderValueForDate(m_reminderDateField->date())
+                                                         : QString());
+    }
     ZVButton *box = m_autoButton->checkBox();
-    invoice->setCreateAutomatically(box && box->buttonDown());
+    {
+        platform::ShownValues shown(shownOnly({box}));
+        invoice->setCreateAutomatically(box && box->buttonDown());
+    }
     const QVariant interval = m_frequencyButton->selectedRepresentedObject();
-    invoice->setRepeatInterval(interval.isValid() ? std::optional<qint64>(interval.toLongLong()) : std::nullopt);
+    {
+        platform::ShownValues shown(shownOnly({m_frequencyButton}));
+        invoice->setRepeatInterval(interval.isValid() ? std::optional<qint64>(interval.toLongLong()) : std::nullopt);
+    }
     invoice->createICalEvent();
     if (!doc)
         return;

@@ -14,11 +14,17 @@
 #include "tests/journeys/FileAlone.h"
 
 #include "app/QVGroupsOutlineView.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
 #include "app/QVWelcomeWindow.h"
+#include "controls/QVCalendarPopUpPicker.h"
+#include "controls/QVCalendarPopUpWindow.h"
+#include "controls/QVDatePicker.h"
 #include "kit/QVBackButton.h"
 #include "kit/QVGridViewCard.h"
 #include "kit/QVTableRowViewItemProtocol.h"
 #include "model/QVTax.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -44,6 +50,7 @@
 #include <QSet>
 #include <algorithm>
 #include <QTimer>
+#include <QWidgetAction>
 
 #include <functional>
 #include <iostream>
@@ -423,13 +430,90 @@ bool setCellsElsewhere(const QString &path, const QList<TypedCell> &cells, QStri
                 sqlite3_finalize(statement);
                 if (column.isEmpty())
                     return QByteArray();
-                sql += "UPDATE \"" + table + "\" SET \"" + column + "\" = '"
-                       + cell.theirs.toUtf8().replace("'", "''") + "', z_opt = z_opt + 1 WHERE z_pk = "
-                       + QByteArray::number(cell.key) + ';';
+                const QByteArray value = cell.theirs == QStringLiteral("<null>")
+                                             ? QByteArray("NULL")
+                                             : "'" + cell.theirs.toUtf8().replace("'", "''") + "'";
+                sql += "UPDATE \"" + table + "\" SET \"" + column + "\" = " + value
+                       + ", z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(cell.key) + ';';
             }
             return sql;
         },
         failure);
+}
+
+// Every value of the rows the file held before that another than in
+// `after`, as picked: `written` holds what the pick wrote, `theirs` what
+// the row held before it. The row's keys, version and bookkeeping are left
+// aside, and so are the totals the window works out from the values.
+QList<TypedCell> cellsPicked(const QString &path, const QStringList &before, const QStringList &after)
+{
+    static const QSet<QString> totals = {QStringLiteral("subTotal"),      QStringLiteral("itemTaxes"),
+                                         QStringLiteral("totalDiscount"), QStringLiteral("totalTax2"),
+                                         QStringLiteral("total"),         QStringLiteral("totalTaxes")};
+    QHash<QString, QStringList> old;
+    for (const QString &row : before) {
+        const QStringList cells = row.split(u'|');
+        if (cells.size() > 2)
+            old.insert(cells.at(0) + u'|' + cells.at(1), cells);
+    }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {};
+    }
+    QList<TypedCell> found;
+    for (const QString &row : after) {
+        const QStringList cells = row.split(u'|');
+        const auto was = old.constFind(cells.value(0) + u'|' + cells.value(1));
+        if (was == old.constEnd() || was->size() != cells.size())
+            continue;
+        for (qsizetype i = 5; i < cells.size(); ++i) {
+            if (cells.at(i) == was->at(i))
+                continue;
+            QString column;
+            sqlite3_stmt *statement = nullptr;
+            const QByteArray table = cells.at(0).toUtf8();
+            if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1) WHERE cid = ?2", -1, &statement, nullptr)
+                    == SQLITE_OK
+                && sqlite3_bind_text(statement, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT) == SQLITE_OK
+                && sqlite3_bind_int(statement, 2, int(i - 1)) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+                column = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+            sqlite3_finalize(statement);
+            if (cells.at(0) == QStringLiteral("Invoice") && totals.contains(column))
+                continue;
+            // A template's size a save writes again in its own form: no
+            // value of a control's.
+            if (cells.at(0) == QStringLiteral("InvoiceTemplate"))
+                continue;
+            found.append({cells.at(0), cellText(cells.at(1)).toLongLong(), int(i - 1),
+                          cellText(cells.at(i)), cellText(was->at(i))});
+        }
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+// The values a pick wrote that nobody picked: none made an empty text, a
+// number written again in another form.
+QStringList valuesRestatedByPick(const QList<TypedCell> &cells)
+{
+    QStringList restated;
+    for (const TypedCell &cell : cells) {
+        const QString &from = cell.theirs;
+        const QString &to = cell.written;
+        bool fromNumber = false;
+        bool toNumber = false;
+        const double a = from.toDouble(&fromNumber);
+        const double b = to.toDouble(&toNumber);
+        const bool noneGiven = from == QStringLiteral("<null>") && to.isEmpty();
+        if (noneGiven || (fromNumber && toNumber && a == b))
+            restated.append(QStringLiteral("%1 row %2 value %3: %4 -> \"%5\"")
+                                .arg(cell.table)
+                                .arg(cell.key)
+                                .arg(cell.column)
+                                .arg(from.left(30), to.left(30)));
+    }
+    return restated;
 }
 
 // A control that takes typing (a field or a text area) as the user sees
@@ -909,6 +993,10 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
     QStringList missed;
     QStringList typedOver;
     int typedOverChecked = 0;
+    // The pickers that picked and were left over another program's change,
+    // by their place's kind and their name.
+    QSet<QString> pickedIn;
+    int pickersChecked = 0;
     // The controls typed over, by their place's kind and their name.
     QSet<QString> typedOverIn;
     int controls = 0;
@@ -922,6 +1010,9 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         QString name;
         std::function<QWidget *()> open;
         std::function<void(QWidget *)> close;
+        // Walked for its pickers alone (its other controls are the walk's
+        // elsewhere).
+        bool pickersOnly = false;
     };
     QList<Place> places;
 
@@ -1023,6 +1114,46 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                              return;
                          }
                  }});
+            // (The projects' header does not follow another program's
+            // change yet; its pickers are left out for now.)
+            if (i > 0 || group == QVGroupsController::ProjectsGroup)
+                continue;
+            // The first record's pane again with its header's info shown
+            // (the Info button of the window's bar), for the pickers that
+            // are editable only there: its date fields and pop-ups.
+            const Place record = places.constLast();
+            const auto infoShown = [this](bool shown) {
+                QVStatusBarController *bar = document->statusBarController();
+                QPointer<QVStatusBarButton> info = bar ? bar->infoButton() : nullptr;
+                if (!info || !info->isVisible() || !info->isEnabled())
+                    return false;
+                const auto editableDates = [this] {
+                    int n = 0;
+                    for (platform::DatePicker *picker : window->findChildren<platform::DatePicker *>())
+                        n += picker->isVisible() ? 1 : 0;
+                    return n;
+                };
+                const int before = editableDates();
+                click(info);
+                settle();
+                // The button turns the info on and off.
+                if ((editableDates() > before) != shown && info) {
+                    click(info);
+                    settle();
+                }
+                return true;
+            };
+            places.append({QStringLiteral("%1 with its info shown, record 0").arg(group),
+                           [this, record, infoShown]() -> QWidget * {
+                               QWidget *root = record.open();
+                               return root == window && infoShown(true) ? root : nullptr;
+                           },
+                           [record, infoShown](QWidget *root) {
+                               if (root)
+                                   infoShown(false);
+                               record.close(root);
+                           },
+                           true});
         }
     }
 
@@ -1214,6 +1345,34 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         return static_cast<QMenu *>(nullptr);
     };
 
+    // What an open picker shows: the value its menu has on and the row it
+    // highlights, or the date field's date and the day its calendar
+    // selects; not open when neither shows.
+    struct PickerShows {
+        bool open = false;
+        QString value;
+        QString selection;
+    };
+    const auto pickerShows = [&](QWidget *control) {
+        PickerShows shows;
+        if (QMenu *menu = menuShown()) {
+            shows.open = true;
+            for (QAction *action : menu->actions())
+                if (action->isChecked())
+                    shows.value = action->text();
+            shows.selection = menu->activeAction() ? menu->activeAction()->text() : QString();
+            return shows;
+        }
+        const auto dateText = [](const platform::Date &date) { return date.toDateTime().toString(Qt::ISODate); };
+        if (QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp(); calendar && calendar->isVisible()) {
+            shows.open = true;
+            auto *field = qobject_cast<platform::DatePicker *>(control);
+            shows.value = field ? dateText(field->dateValue()) : QString();
+            shows.selection = dateText(calendar->selectedDate());
+        }
+        return shows;
+    };
+
     for (const Place &place : places) {
         QPointer<QWidget> root = place.open();
         if (!root)
@@ -1222,6 +1381,8 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         const QList<QPair<QString, QPointer<QWidget>>> found = editableControls(root);
         QString last;
         for (const auto &entry : found) {
+            if (place.pickersOnly)
+                break;
             // Named, not bound: a lambda below takes the name.
             const QString &name = entry.first;
             const QPointer<QWidget> &first = entry.second;
@@ -1381,6 +1542,8 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         static const QRegularExpression recordNumber(QStringLiteral(", record \\d+$"));
         const QString placeKind = QString(place.name).remove(recordNumber);
         for (const auto &entry : found) {
+            if (place.pickersOnly)
+                break;
             // Named, not bound: a lambda below takes the name.
             const QString &name = entry.first;
             const QPointer<QWidget> &first = entry.second;
@@ -1529,6 +1692,235 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 root = place.open();
         }
 
+        // Each picker (a pop-up's menu, a date field's calendar) picks
+        // another value and saves it: the save writes that value alone,
+        // never another of the record (none made ""). Then, opened
+        // again, another program changes the value under it, back and
+        // forth, and it is left each way with nothing moved (Return, Escape,
+        // a click elsewhere): open, it shows the file's value, its
+        // highlight or selected day too; left, it writes nothing, and the
+        // file alone keeps the other program's value. Each picker once, in
+        // the first record that shows it.
+        for (const auto &entry : found) {
+            const QString &name = entry.first;
+            const QPointer<QWidget> &first = entry.second;
+            if (platform::ValueControl::kindOf(first) != platform::ValueControl::Kind::Picker)
+                continue;
+            if (pickedIn.contains(placeKind + u'>' + name))
+                continue;
+            // The place opened anew, so that nothing of it is the user's
+            // (the typing above told and taken back).
+            place.close(root);
+            root = place.open();
+            QPointer<QWidget> control;
+            const auto findAgain = [&] {
+                control = nullptr;
+                for (const auto &[again, w] : editableControls(root))
+                    if (again == name)
+                        control = w;
+                return control != nullptr;
+            };
+            if (!findAgain())
+                continue;
+            const QString where = place.name + QStringLiteral(": ") + name;
+            const auto open = [&] {
+                if (pickerShows(control).open)
+                    return true;
+                if ((!root || !root->isVisible()) && !(root = place.open()))
+                    return false;
+                if (!control && !findAgain())
+                    return false;
+                showAndActivate(control->window());
+                click(control, QPoint(std::min(6, control->width() / 2), control->height() / 2));
+                return waitFor([&] { return pickerShows(control).open; }, 2000);
+            };
+            const auto closeShown = [&] {
+                if (QPointer<QMenu> menu = menuShown())
+                    keyThatMayClose(menu, Qt::Key_Escape, Qt::NoModifier);
+                if (QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp(); calendar && calendar->isVisible())
+                    calendar->closeWindow();
+                settle();
+            };
+            if (!open()) {
+                missed.append(where + QStringLiteral(": the picker opened nothing"));
+                closeShown();
+                continue;
+            }
+            // A window whose save the file refused (a clash met earlier in
+            // the walk) keeps its version and no longer follows: no picker
+            // of it can be judged.
+            const auto refused = [&] {
+                return document->isDocumentEdited() || document->managedObjectContext()->hasChanges();
+            };
+            if (refused()) {
+                missed.append(where + QStringLiteral(": the window keeps changes the file refused"));
+                closeShown();
+                continue;
+            }
+            const PickerShows shownBefore = pickerShows(control);
+            const QStringList beforePick = documentRowsOf(path);
+            const qsizetype askedBefore = asked.size();
+            // Another value picked, as the user picks it.
+            bool picked = false;
+            if (QPointer<QMenu> menu = menuShown()) {
+                const QList<QAction *> actions = menu->actions();
+                qsizetype on = -1;
+                for (qsizetype i = 0; i < actions.size(); ++i)
+                    if (actions.at(i)->isChecked())
+                        on = i;
+                QAction *other = nullptr;
+                for (qsizetype n = 1; n <= actions.size() && !other; ++n) {
+                    QAction *a = actions.at((std::max<qsizetype>(on, 0) + n) % actions.size());
+                    const QString text = a->text();
+                    if (a->isEnabled() && a->isVisible() && !a->isSeparator() && !a->menu() && !a->isChecked()
+                        && !qobject_cast<QWidgetAction *>(a) && !text.endsWith(u'\u2026') && !text.endsWith(QStringLiteral("...")))
+                        other = a;
+                }
+                if (other) {
+                    click(menu, menu->actionGeometry(other).center());
+                    picked = true;
+                }
+            } else if (QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp(); calendar && calendar->isVisible()) {
+                QVCalendarPopUpPicker *days = calendar->picker();
+                int row = 0;
+                int column = 0;
+                const platform::Calendar dates;
+                if (days && (days->cellForDate(dates.addingDays(calendar->selectedDate(), 1), &row, &column)
+                             || days->cellForDate(dates.addingDays(calendar->selectedDate(), -1), &row, &column))) {
+                    click(days, days->widgetPointFromView(days->cellRect(row, column).center()).toPoint());
+                    picked = true;
+                }
+            }
+            if (!picked) {
+                missed.append(where + QStringLiteral(": nothing else to pick"));
+                closeShown();
+                continue;
+            }
+            waitFor([&] { return !pickerShows(control).open; }, 2000);
+            closeShown();
+            saveNow();
+            const QStringList afterPick = documentRowsOf(path);
+            const QStringList pickAsked = asked.mid(askedBefore);
+            asked.remove(askedBefore, asked.size() - askedBefore);
+            if (!pickAsked.isEmpty() || refused()) {
+                missed.append(where + QStringLiteral(": the pick's save was refused ") + pickAsked.join(u' '));
+                continue;
+            }
+            QList<TypedCell> cells = cellsPicked(path, beforePick, afterPick);
+            // A picker of no record (a panel's own), or one whose pick
+            // another control confirms.
+            if (cells.isEmpty())
+                continue;
+            pickedIn.insert(placeKind + u'>' + name);
+            ++pickersChecked;
+            for (const QString &restated : valuesRestatedByPick(cells))
+                wrote.append(where + QStringLiteral(": the pick wrote ") + restated);
+            QStringList pickedCells;
+            for (const TypedCell &cell : std::as_const(cells))
+                pickedCells.append(QStringLiteral("%1 row %2 value %3").arg(cell.table).arg(cell.key).arg(cell.column));
+            if (!open()) {
+                missed.append(where + QStringLiteral(": the picker did not open again"));
+                closeShown();
+                continue;
+            }
+            const PickerShows shownAfter = pickerShows(control);
+            const QList<Way> pickerWays{{"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape},
+                                        {"a click elsewhere", Qt::Key_unknown}};
+            for (qsizetype k = 0; k < pickerWays.size(); ++k) {
+                const Way &way = pickerWays.at(k);
+                // The other program takes the value back to what it was
+                // before the pick, then to the pick, then back again.
+                const bool back = k % 2 == 0;
+                if (k > 0)
+                    for (TypedCell &cell : cells)
+                        std::swap(cell.written, cell.theirs);
+                const PickerShows &expected = back ? shownBefore : shownAfter;
+                if (!open()) {
+                    missed.append(where + QStringLiteral(": the picker did not open again before ")
+                                  + QString::fromLatin1(way.name));
+                    break;
+                }
+                QString failure;
+                const quint64 followed = document->followedInPlace();
+                if (!setCellsElsewhere(path, cells, &failure)) {
+                    ADD_FAILURE() << where.toStdString() << ": " << failure.toStdString();
+                    break;
+                }
+                ++changes;
+                document->setWatchInterval(1);
+                const bool took = waitFor([&] { return document->followedInPlace() > followed; }, 3000);
+                document->setWatchInterval(0);
+                settle();
+                const PickerShows shows = pickerShows(control);
+                if (!took)
+                    notFollowed.append(where + QStringLiteral(": open, the window did not take the other program's change"));
+                else if (!shows.open)
+                    missed.append(where + QStringLiteral(": the other program's change closed the picker"));
+                else if (shows.value != expected.value || shows.selection != expected.selection)
+                    notFollowed.append(where + QStringLiteral(": open before %6, shows \"%1\" selecting \"%2\" for the file's \"%3\" (selecting \"%4\"; %5)")
+                                                   .arg(shows.value, shows.selection, expected.value, expected.selection,
+                                                        pickedCells.join(QStringLiteral(", ")), QString::fromLatin1(way.name)));
+                ++leaves;
+                if (QPointer<QMenu> menu = menuShown()) {
+                    if (way.key == Qt::Key_unknown)
+                        QTest::mouseClick(handleOf(menu), Qt::LeftButton, Qt::NoModifier, QPoint(-8, -8));
+                    else
+                        keyThatMayClose(menu, way.key, Qt::NoModifier);
+                    settle();
+                } else if (control) {
+                    if (way.key == Qt::Key_unknown) {
+                        // A point of the window off every control.
+                        QWidget *top = control->window();
+                        const QPoint at = control->mapTo(top, QPoint(0, 0));
+                        bool clicked = false;
+                        for (const QPoint &p : {at + QPoint(-24, control->height() / 2), at + QPoint(control->width() / 2, -10),
+                                                at + QPoint(control->width() / 2, control->height() + 10)}) {
+                            QWidget *under = top->childAt(p);
+                            if (clicked || !under || !top->rect().contains(p))
+                                continue;
+                            if (qobject_cast<platform::Control *>(under) || dynamic_cast<platform::InPlaceEditor *>(under)
+                                || platform::ValueControl::kindOf(under) != platform::ValueControl::Kind::None)
+                                continue;
+                            QTest::mouseClick(handleOf(top), Qt::LeftButton, Qt::NoModifier, p);
+                            settle();
+                            clicked = true;
+                        }
+                        if (!clicked) {
+                            missed.append(where + QStringLiteral(": no place off the controls to click beside it"));
+                            closeShown();
+                        }
+                    } else {
+                        keyThatMayClose(control, way.key, Qt::NoModifier);
+                    }
+                }
+                if (!waitFor([&] { return !pickerShows(control).open; }, 2000)) {
+                    wrote.append(where + QStringLiteral(": the picker stayed open, ") + QString::fromLatin1(way.name));
+                    closeShown();
+                }
+                if (wroteSomething()) {
+                    wrote.append(where + QStringLiteral(": the picker left by ") + QString::fromLatin1(way.name)
+                                 + QStringLiteral(" with nothing moved wrote into the document"));
+                }
+                saveNow();
+                QStringList alone;
+                const auto keptTheirs = [&] {
+                    alone = documentRowsOfFileAlone(path, copy);
+                    return std::all_of(cells.cbegin(), cells.cend(),
+                                       [&](const TypedCell &cell) { return cellIn(alone, cell) == cell.theirs; });
+                };
+                if (!waitFor(keptTheirs, 5000))
+                    for (const TypedCell &cell : std::as_const(cells))
+                        if (const QString held = cellIn(alone, cell); held != cell.theirs)
+                            lost.append(where + QStringLiteral(": left by ") + QString::fromLatin1(way.name)
+                                        + QStringLiteral(", the file alone holds \"") + held.left(30)
+                                        + QStringLiteral("\" for the other program's \"") + cell.theirs.left(30)
+                                        + QStringLiteral("\" (") + cell.table + QStringLiteral(" value %1)").arg(cell.column));
+            }
+            closeShown();
+            if (wroteSomething())
+                saveNow();
+        }
+
         // The place closed with the keyboard in its last control.
         if (root && !last.isEmpty()) {
             for (const auto &[again, w] : editableControls(root))
@@ -1551,7 +1943,8 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         if (!changed.isEmpty() || after.size() != expected.size())
             lost.append(place.name + QStringLiteral(":\n  ") + changed.join(QStringLiteral("\n  ")));
     }
-    std::cout << controls << " controls left " << leaves << " times, " << typedOverChecked << " typed over, " << changes
+    std::cout << controls << " controls left " << leaves << " times, " << typedOverChecked << " typed over, "
+              << pickersChecked << " pickers picked, " << changes
               << " changes by another program"
               << "\nthe window held the other program's change off while in: "
               << QStringList(heldOffIn.begin(), heldOffIn.end()).join(QStringLiteral("; ")).toStdString() << std::endl;
@@ -1582,6 +1975,7 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
     EXPECT_TRUE(notFollowed.isEmpty()) << "these did not follow the other program:\n"
                                        << notFollowed.join(u'\n').toStdString();
     EXPECT_GT(typedOverChecked, 10) << "too few fields were typed over another program's change";
+    EXPECT_GE(pickersChecked, 4) << "too few pickers picked and were left over another program's change";
     EXPECT_TRUE(typedOver.isEmpty()) << "typed over another program's change:\n" << typedOver.join(u'\n').toStdString();
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }

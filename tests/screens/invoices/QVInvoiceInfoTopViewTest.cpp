@@ -87,15 +87,20 @@ TEST_F(InvoiceHeaderTest, ASecondLeaveDoesNothingAndUndoKeepsTheCounter)
     EXPECT_EQ(preferences->nextInvoiceNumber(), QStringLiteral("INV-0043"));
 }
 
-TEST_F(InvoiceHeaderTest, AStatusChangeSavesTheFiveAttributesInOneStep)
+// A status picked writes the status alone, as one step: the order field,
+// whose own end writes it, only shows its text meanwhile. Before, the pick
+// wrote every field of the header, an empty order field as "" over none.
+TEST_F(InvoiceHeaderTest, AStatusChangeSavesTheStatusAloneInOneStep)
 {
     QVInvoice *invoice = makeInvoice();
+    invoice->setPurchaseOrder(QStringLiteral("PO-1"));
+    process();
     QVInvoiceInfoTopView *header = open(invoice);
     header->orderField()->field()->setText(QStringLiteral("PO-7"));
     header->status()->setStatus(2);
     header->status()->valueChangedActions()->inform(header->status());
     EXPECT_EQ(invoice->status().value_or(0), 2);
-    EXPECT_EQ(invoice->purchaseOrder(), QStringLiteral("PO-7"));
+    EXPECT_EQ(invoice->purchaseOrder(), QStringLiteral("PO-1")) << "the status pick wrote the order field's text";
     process();
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Invoice Info Edit"));
 }
