@@ -34,6 +34,19 @@ public:
     enum class Mode { ReadWrite, ReadOnly, ReadOnlyAtRest, Create, ReadOnlyTold };
 
     static std::unique_ptr<Connection> open(const QString &path, Mode mode, StoreError *error);
+    struct FileIdentity;
+    // Reads the file `file` names, which a descriptor of this process still
+    // holds once another file took its path, as it lies, through that
+    // descriptor: no lock, no log, nothing found by the path's name, so
+    // nothing of it reaches the log and index beside the path, which are
+    // the other file's. Nothing is written through it (every write is
+    // refused as one to a file replaced). Null, with the reason, when no
+    // descriptor of ours holds that file.
+    static std::unique_ptr<Connection> openHeldFileAtRest(const FileIdentity &file, const QString &name,
+                                                          StoreError *error);
+    // How many connections of this process through the log and index
+    // beside `path` have the file `file` open.
+    static int openThroughLogAt(const QString &path, const FileIdentity &file);
     // While it lives, each page a ReadOnlyTold connection of the thread
     // that made it reads from its file is told to `read` first (which may
     // stop the statement under way with sqlite3_interrupt).
@@ -210,6 +223,9 @@ private:
     bool m_readsOnly = false;
     // The file opened, as it was then (none when it could not be told).
     std::optional<FileIdentity> m_opened;
+    // Reads through a descriptor a file another took the path of
+    // (openHeldFileAtRest): the name the user knows it by.
+    QString m_heldFileName;
 };
 
 } // namespace platform
