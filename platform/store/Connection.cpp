@@ -901,6 +901,45 @@ QString Connection::temporaryPathBeside(const QString &destination)
         + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
 }
 
+Connection::PlacedInto Connection::writeCopyInto(const QString &temporary, const QString &destination,
+                                                 QString *failure)
+{
+    std::unique_ptr<Connection> into = open(destination, Mode::ReadWrite, nullptr);
+    std::unique_ptr<Connection> from = into ? open(temporary, Mode::ReadOnly, nullptr) : nullptr;
+    if (!into || !from)
+        return PlacedInto::NotTaken;
+    // The destination's own pages decide: not a database, or one of another
+    // page size in write-ahead mode (which a backup cannot change), is
+    // placed by name instead.
+    Statement pageSize(into->handle(), "PRAGMA main.page_size");
+    Statement sourcePageSize(from->handle(), "PRAGMA main.page_size");
+    if (pageSize.step() != SQLITE_ROW || sourcePageSize.step() != SQLITE_ROW
+        || pageSize.columnInt64(0) != sourcePageSize.columnInt64(0))
+        return PlacedInto::NotTaken;
+    pageSize.reset();
+    sourcePageSize.reset();
+    sqlite3_backup *backup = sqlite3_backup_init(into->handle(), "main", from->handle(), "main");
+    if (!backup)
+        return PlacedInto::NotTaken;
+    // One step: the destination's write lock is taken once (waiting, as
+    // every write does, for another program's write under way) and the
+    // whole copy is one commit.
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        if (failure)
+            *failure = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
+                ? QStringLiteral("another program is writing to it and has not finished")
+                : QString::fromUtf8(sqlite3_errstr(rc));
+        return PlacedInto::Failed;
+    }
+    from.reset();
+    into.reset();
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(temporary + QLatin1String(suffix));
+    return PlacedInto::Written;
+}
+
 bool Connection::placeCopy(const QString &temporary, const QString &destination, QString *failure)
 {
     QFile file(temporary);

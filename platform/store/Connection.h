@@ -146,6 +146,17 @@ public:
     // the name `destination` in one step, without the logs of the file it
     // replaces; false, with the reason, when either fails.
     static bool placeCopy(const QString &temporary, const QString &destination, QString *failure);
+    // Writes the finished copy at `temporary` into the database file at
+    // `destination` through SQLite (its backup, one write transaction that
+    // waits for other programs' writes like any), then removes the copy:
+    // for a file other programs may be using with its log right now, where
+    // a file renamed over it would meet the log they go on writing for the
+    // file they opened, and they would meet the copy's. Every program then
+    // sees one commit that makes the file the copy. PlacedInto::NotTaken
+    // (the copy left as it is) where the destination cannot take it so (no
+    // database there, another page size): the caller places it by name.
+    enum class PlacedInto { Written, NotTaken, Failed };
+    static PlacedInto writeCopyInto(const QString &temporary, const QString &destination, QString *failure);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

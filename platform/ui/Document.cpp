@@ -1161,6 +1161,12 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // Read once: a save the window runs while this one copies is its own.
     const bool ownVersionInPlace = std::exchange(m_writingOwnVersion, false);
     const StoreWork working(this);
+    QPointer<Document> placing(this);
+    m_placingIntoReplacedFile = ownVersionInPlace;
+    const auto placed = qScopeGuard([placing] {
+        if (placing)
+            placing->m_placingIntoReplacedFile = false;
+    });
     if (!m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
     const bool inPlace = !ownVersionInPlace
@@ -1771,7 +1777,18 @@ bool Document::placeFinishedCopy(const QString &finished, const QString &target,
         }
     }
     QString failure;
-    if (!Connection::placeCopy(finished, target, &failure))
+    // The file another program put at the path may be in its use right now,
+    // with its log: the window's version goes into that very file, through
+    // SQLite, as one commit that program meets like any other. A copy
+    // renamed over it would meet the log that program goes on writing for
+    // the file it opened, and its commits would read as pages of ours.
+    const Connection::PlacedInto into = m_placingIntoReplacedFile
+        ? Connection::writeCopyInto(finished, target, &failure)
+        : Connection::PlacedInto::NotTaken;
+    if (into == Connection::PlacedInto::Failed)
+        return fail(StoreError(StoreError::WriteFailed,
+                               QStringLiteral("The document could not be written to \"%1\": %2").arg(target, failure)));
+    if (into == Connection::PlacedInto::NotTaken && !Connection::placeCopy(finished, target, &failure))
         return fail(StoreError(StoreError::WriteFailed,
                                QStringLiteral("The document could not be copied to \"%1\": %2").arg(target, failure)));
     if (!incomplete.isEmpty())

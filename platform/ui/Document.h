@@ -617,6 +617,9 @@ private:
     // Keep My Version over another program's file: written as Save As
     // writes the window's version, to the document's own path.
     bool m_writingOwnVersion = false;
+    // Keep My Version is writing the window's version into the file another
+    // program put at the path (see placeFinishedCopy).
+    bool m_placingIntoReplacedFile = false;
     // Why a copy the window ran beside went: the document went on over
     // another state of its file meanwhile (it is still open).
     QString storeChangedWhileCopying() const;
