@@ -74,6 +74,9 @@ constexpr qint64 OwnReadersLetGoMilliseconds = 40;
 // the index) and drop them as it closes. The revert waits longer for a
 // reader of ours on another thread (a total being worked out) to let go.
 constexpr qint64 RevertWaitsForOwnReadersMilliseconds = 2000;
+// How long the question about another file at the path waits for readers
+// of ours to let go of the log beside it (see lookAtFileOnDisk).
+constexpr qint64 QuestionWaitsForOwnReadersMilliseconds = 1500;
 // A save waits for another program's write until it lets go or the user
 // cancels: a save given up by a clock would be said to have failed while
 // the program that held it up may let go a moment later.
@@ -695,7 +698,12 @@ bool Document::writeOwnVersionInPlace(StoreError *error)
     // writes it (what is typed taken along), and the document goes on there.
     if (fileChangeOnDisk(nullptr) == FileChange::Replaced) {
         m_writingOwnVersion = true;
-        return saveToUrl(m_fileUrl, SaveOperation::SaveAs, error);
+        m_placingIntoReplacedFile = true;
+        QPointer<Document> self(this);
+        const bool saved = saveToUrl(m_fileUrl, SaveOperation::SaveAs, error);
+        if (self)
+            m_placingIntoReplacedFile = false;
+        return saved;
     }
     if (!commitEditingBeforeSwap(error))
         return false;
@@ -1161,12 +1169,6 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // Read once: a save the window runs while this one copies is its own.
     const bool ownVersionInPlace = std::exchange(m_writingOwnVersion, false);
     const StoreWork working(this);
-    QPointer<Document> placing(this);
-    m_placingIntoReplacedFile = ownVersionInPlace;
-    const auto placed = qScopeGuard([placing] {
-        if (placing)
-            placing->m_placingIntoReplacedFile = false;
-    });
     if (!m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
     const bool inPlace = !ownVersionInPlace
@@ -2282,14 +2284,34 @@ void Document::lookAtFileOnDisk(bool anyChange)
         return;
     // Before the other file's first reader takes the log beside the path
     // for its own, what the log holds of ours goes into our own file.
-    if (change == FileChange::Replaced)
-        letGoOfFileReplaced(OwnReadersLetGoMilliseconds);
+    const bool letGo = change != FileChange::Replaced || !m_store || !m_store->fileReplacedAtPath()
+                       || letGoOfFileReplaced(OwnReadersLetGoMilliseconds);
     // Saved or not, nothing of the window's is in the file at the path:
     // closing and quitting ask from now on, whenever the user is told.
     if (change != FileChange::Moved && !m_fileTakenAway) {
         m_fileTakenAway = true;
         refreshEditedMark();
     }
+    // The question waits while a reader of ours on another thread (a total
+    // being worked out, a reading ahead) still holds the log: it lets go
+    // at its next read, and the look is taken again in a moment. Past a
+    // while, the user is asked all the same.
+    if (!letGo) {
+        if (!m_replacedSeen.isValid())
+            m_replacedSeen.start();
+        if (m_replacedSeen.elapsed() < QuestionWaitsForOwnReadersMilliseconds) {
+            m_fileLookPending = true;
+            QPointer<Document> self(this);
+            QTimer::singleShot(50, this, [self, anyChange] {
+                if (!self)
+                    return;
+                self->m_fileLookPending = false;
+                self->lookAtFileOnDisk(anyChange);
+            });
+            return;
+        }
+    }
+    m_replacedSeen.invalidate();
     m_fileLookPending = true;
     QPointer<Document> self(this);
     QTimer::singleShot(0, this, [self] {

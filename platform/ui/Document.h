@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -611,6 +612,9 @@ private:
     // unsaved until it is written or the file is read again.
     bool m_fileTakenAway = false;
     bool m_fileLookPending = false;
+    // Since when another file at the path waits for readers of ours to let
+    // go of the log beside it before the user is asked (lookAtFileOnDisk).
+    QElapsedTimer m_replacedSeen;
     // Whether news of the file (another program's commit, another file at
     // the path) may be acted on now; else it is looked at again later.
     bool freeToActOnNews();

@@ -1271,6 +1271,47 @@ TEST_P(FileReplacedJourney, BeforeTheQuestionTheOtherFileIsItselfAndOursHoldsOur
     EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
 }
 
+// Keep My Version while another program has the file it moved in open and
+// goes on writing it: the window's version goes into that very file, so
+// the program's next commit lands on top of it in the file at the path
+// (never in a file renamed away under it), the window follows it, and
+// when that program ends, the log it leaves is the file's own.
+TEST_F(FileReplacedOnceJourney, KeepMyVersionUnderAProgramWritingOnKeepsItsNextCommit)
+{
+    const QString theirs = theirFile();
+    const QString added = addInvoice();
+    saveInWindow();
+    document->setWatchInterval(0);
+    ASSERT_TRUE(moveOver(theirs, openedAt));
+    SqliteShell shell(openedAt);
+    ASSERT_TRUE(shell.started()) << "the sqlite3 shell does not start";
+    ASSERT_EQ(shell.ask("SELECT count(*) FROM Client WHERE fullName = 'Swapped In';"), QByteArray("1"));
+    document->setWatchInterval(platform::Document::WatchMilliseconds);
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the idle window did not notice the move";
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }, 10000))
+        << "the window still shows changes not in the file after the answer";
+    EXPECT_EQ(shell.ask(".timeout 5000\n" + addClientSql(QStringLiteral("Written On")).toUtf8()
+                        + "SELECT count(*) FROM Invoice WHERE identification = '" + added.toUtf8() + "';"),
+              QByteArray("1"))
+        << "the program writing on does not find the window's version in the file it has open";
+    ASSERT_TRUE(shell.finish()) << "the sqlite3 shell does not end";
+    const auto shown = [&] {
+        QStringList names;
+        for (QVClient *client : document->database()->getClients())
+            names.append(client->fullNameValue());
+        return names;
+    };
+    EXPECT_TRUE(waitFor([&] { return shown().contains(QStringLiteral("Written On")); }, 10000))
+        << "the window does not follow the commit made on top of its version";
+    EXPECT_EQ(otherProgram(QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM Client WHERE fullName = "
+                                          "'Written On'; SELECT count(*) FROM Invoice WHERE identification = '%1';")
+                               .arg(added)),
+              (QStringList{QStringLiteral("ok"), QStringLiteral("1"), QStringLiteral("1")}))
+        << "the file at the path, read with its log, lacks a commit or does not read as a whole";
+    EXPECT_EQ(inFileAlone("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(asked, QStringList{Replaced});
+}
+
 // Revert after another file was moved over the window's, then another
 // program commits to that file, a process each time: the window follows
 // each commit, as it follows any other program's. The store the window had
@@ -1313,8 +1354,12 @@ TEST_F(FileReplacedOnceJourney, AfterRevertAnotherProgramsCommitsAreFollowed)
     };
     EXPECT_TRUE(waitFor([&] { return shown() == expected; }, 10000))
         << "the window shows the clients " << shown().join(u',').toStdString();
+    // Their commits may still be in the log the window's store shares with
+    // them: the file is read with it, as another program reads it, and
+    // alone, which is whole all the same.
+    EXPECT_EQ(otherProgram(QStringLiteral("PRAGMA integrity_check;")), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(otherProgram(QString::fromLatin1(Clients) + QLatin1Char(';')), expected);
     EXPECT_EQ(inFileAlone("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
-    EXPECT_EQ(clientsInFileAlone(), expected);
     EXPECT_EQ(asked, QStringList{Replaced});
 }
 
