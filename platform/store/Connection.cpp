@@ -10,9 +10,11 @@
 #include <QScopeGuard>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -253,6 +255,133 @@ sqlite3_vfs *toldSystem()
     return registered;
 }
 
+// A file of ours that another took the path of, read through the kernel's
+// link of a descriptor we hold on it (/proc/self/fd/N), as it lies: SQLite's
+// own system follows no such link (it opens with O_NOFOLLOW, and makes a
+// full path of a name by following each link, back to the path's name).
+// Read only, with no lock (nobody else reaches the file) and no shared
+// memory (it has no log: the connection opens it immutable).
+struct HeldFile {
+    sqlite3_file base;
+    int descriptor;
+};
+
+int heldDescriptor(sqlite3_file *file)
+{
+    return reinterpret_cast<HeldFile *>(file)->descriptor;
+}
+
+const sqlite3_io_methods heldMethods = {
+    1,
+    [](sqlite3_file *f) {
+        ::close(heldDescriptor(f));
+        return SQLITE_OK;
+    },
+    [](sqlite3_file *f, void *into, int amount, sqlite3_int64 offset) {
+        auto *at = static_cast<char *>(into);
+        int got = 0;
+        while (got < amount) {
+            const ssize_t read = ::pread(heldDescriptor(f), at + got, size_t(amount - got), off_t(offset + got));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read < 0)
+                return SQLITE_IOERR_READ;
+            if (read == 0)
+                break;
+            got += int(read);
+        }
+        if (got < amount) {
+            std::memset(at + got, 0, size_t(amount - got));
+            return SQLITE_IOERR_SHORT_READ;
+        }
+        return SQLITE_OK;
+    },
+    [](sqlite3_file *, const void *, int, sqlite3_int64) { return SQLITE_READONLY; },
+    [](sqlite3_file *, sqlite3_int64) { return SQLITE_READONLY; },
+    [](sqlite3_file *, int) { return SQLITE_OK; },
+    [](sqlite3_file *f, sqlite3_int64 *size) {
+        struct stat info = {};
+        if (::fstat(heldDescriptor(f), &info) != 0)
+            return SQLITE_IOERR_FSTAT;
+        *size = sqlite3_int64(info.st_size);
+        return SQLITE_OK;
+    },
+    [](sqlite3_file *, int) { return SQLITE_OK; },
+    [](sqlite3_file *, int) { return SQLITE_OK; },
+    [](sqlite3_file *, int *reserved) {
+        *reserved = 0;
+        return SQLITE_OK;
+    },
+    [](sqlite3_file *, int, void *) { return SQLITE_NOTFOUND; },
+    [](sqlite3_file *) { return 4096; },
+    [](sqlite3_file *) { return SQLITE_IOCAP_IMMUTABLE; },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+sqlite3_vfs *heldSystem()
+{
+    static sqlite3_vfs *registered = [] {
+        static sqlite3_vfs *system = sqlite3_vfs_find(nullptr);
+        if (!system)
+            return static_cast<sqlite3_vfs *>(nullptr);
+        static sqlite3_vfs held = *system;
+        held.iVersion = std::min(system->iVersion, 2);
+        held.szOsFile = int(sizeof(HeldFile));
+        held.pNext = nullptr;
+        held.zName = "billwright-held";
+        held.pAppData = nullptr;
+        held.xOpen = [](sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags) {
+            file->pMethods = nullptr;
+            // The main file alone: an immutable connection opens nothing else.
+            if (!name || !(flags & SQLITE_OPEN_MAIN_DB) || (flags & SQLITE_OPEN_READWRITE)
+                || std::strncmp(name, "/proc/self/fd/", 14) != 0)
+                return SQLITE_CANTOPEN;
+            const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0)
+                return SQLITE_CANTOPEN;
+            reinterpret_cast<HeldFile *>(file)->descriptor = descriptor;
+            file->pMethods = &heldMethods;
+            if (outFlags)
+                *outFlags = SQLITE_OPEN_READONLY;
+            return SQLITE_OK;
+        };
+        held.xDelete = [](sqlite3_vfs *, const char *, int) { return SQLITE_READONLY; };
+        held.xAccess = [](sqlite3_vfs *, const char *, int, int *out) {
+            *out = 0;
+            return SQLITE_OK;
+        };
+        held.xFullPathname = [](sqlite3_vfs *, const char *name, int size, char *out) {
+            if (int(std::strlen(name)) >= size)
+                return SQLITE_CANTOPEN;
+            std::strcpy(out, name);
+            return SQLITE_OK;
+        };
+        held.xDlOpen = [](sqlite3_vfs *, const char *) -> void * { return nullptr; };
+        held.xDlError = [](sqlite3_vfs *, int size, char *out) {
+            if (size > 0)
+                out[0] = 0;
+        };
+        held.xDlSym = [](sqlite3_vfs *, void *, const char *) -> void (*)(void) { return nullptr; };
+        held.xDlClose = [](sqlite3_vfs *, void *) {};
+        held.xRandomness = [](sqlite3_vfs *, int size, char *out) { return system->xRandomness(system, size, out); };
+        held.xSleep = [](sqlite3_vfs *, int micro) { return system->xSleep(system, micro); };
+        held.xCurrentTime = [](sqlite3_vfs *, double *out) { return system->xCurrentTime(system, out); };
+        held.xGetLastError = [](sqlite3_vfs *, int, char *) { return 0; };
+        held.xCurrentTimeInt64 = [](sqlite3_vfs *, sqlite3_int64 *out) {
+            return system->xCurrentTimeInt64(system, out);
+        };
+        if (sqlite3_vfs_register(&held, 0) != SQLITE_OK)
+            return static_cast<sqlite3_vfs *>(nullptr);
+        return &held;
+    }();
+    return registered;
+}
+
 } // namespace
 
 Connection::PageReadWatch::PageReadWatch(std::function<void()> read) : m_read(std::move(read)), m_previous(pageReadWatch)
@@ -358,6 +487,78 @@ bool Connection::admitLog(const QString &path, StoreError *error)
     return LogOwnership::admit(path, error);
 }
 
+std::unique_ptr<Connection> Connection::openHeldFileAtRest(const FileIdentity &file, const QString &name,
+                                                           StoreError *error)
+{
+    // The file has no name of its own any more (or one we do not know):
+    // it is reached through a descriptor of ours on it, which the kernel
+    // names in /proc/self/fd whether or not the file is still linked.
+    QByteArray held;
+    if (DIR *listing = ::opendir("/proc/self/fd")) {
+        while (const dirent *each = ::readdir(listing)) {
+            if (each->d_name[0] == '.')
+                continue;
+            const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + each->d_name;
+            struct stat info = {};
+            if (::stat(link.constData(), &info) == 0 && S_ISREG(info.st_mode) && quint64(info.st_dev) == file.device
+                && quint64(info.st_ino) == file.inode) {
+                held = link;
+                break;
+            }
+        }
+        ::closedir(listing);
+    }
+    if (held.isEmpty())
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("The document “%1” is no longer held open.").arg(name)),
+               nullptr;
+    std::unique_ptr<Connection> c(new Connection);
+    c->m_path = QFile::decodeName(held);
+    c->m_heldFileName = name;
+    // Immutable: SQLite reads the file alone, takes no lock and looks for
+    // no log beside the descriptor's name. Not NOFOLLOW: the descriptor's
+    // name is the kernel's link to the file.
+    const QByteArray uri = "file:" + held + "?immutable=1";
+    sqlite3_vfs *system = heldSystem();
+    const int rc = system ? sqlite3_open_v2(uri.constData(), &c->m_db,
+                                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
+                                                | SQLITE_OPEN_EXRESCODE,
+                                            system->zName)
+                          : SQLITE_CANTOPEN;
+    if (rc != SQLITE_OK) {
+        const QString message = c->m_db ? QString::fromUtf8(sqlite3_errmsg(c->m_db)) : QStringLiteral("out of memory");
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("The document “%1” could not be read (%2).").arg(name, message)),
+               nullptr;
+    }
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_create_collation_v2(c->m_db, "utf16order", SQLITE_UTF16, nullptr, compareUtf16, nullptr);
+    c->exec("PRAGMA trusted_schema=OFF");
+    c->exec("PRAGMA foreign_keys=OFF");
+    c->exec("PRAGMA cell_size_check=ON");
+    // The descriptor's number may have gone to another file between the
+    // look and the opening.
+    struct stat opened = {};
+    if (::stat(held.constData(), &opened) != 0 || quint64(opened.st_dev) != file.device
+        || quint64(opened.st_ino) != file.inode)
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("The document “%1” is no longer held open.").arg(name)),
+               nullptr;
+    c->m_opened = file;
+    return c;
+}
+
+int Connection::openThroughLogAt(const QString &path, const FileIdentity &file)
+{
+    QMutexLocker locked(&openFilesLock());
+    const auto open = openFiles().constFind(openFileKey(path));
+    return open == openFiles().cend() ? 0 : open->files.value(qMakePair(file.device, file.inode), 0);
+}
+
 std::optional<Connection::FileIdentity> Connection::fileIdentity() const
 {
     if (!m_db)
@@ -447,25 +648,29 @@ Connection::~Connection()
     // (marking the other program's pages as folded into its own file, which
     // never gets them), and remove the log and its index by their names.
     // The connection closes without touching either.
-    // Where nobody else uses that log, it holds only this file's pages,
-    // which SQLite's closing folds into this file, taking the log away
-    // before the other file's next reader takes them for its own.
-    const bool replaced = m_db && logUsedByAnotherFile();
-    if (replaced)
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    // SQLite's own closing neither folds nor takes away the log of a file
-    // no longer at its path: it leaves both for whatever file stands there,
-    // whose next reader would take this file's pages for its own. The last
-    // connection of ours on the file folds the log in here instead, without
-    // waiting, and the log and index, empty, go below once no connection
-    // of ours is left on the path.
-    const bool movedAway = m_db && !replaced && !m_readsOnly && !stillAtItsPath() && lastOnItsFile();
+    // So also where nobody uses them yet: SQLite's closing would take them
+    // away by their names, which another program may be opening at that
+    // very moment for the file now there (it would then write a log nobody
+    // else finds). What the log held of this file went into it as the
+    // other file was noticed (PersistentStore::foldLogAwayFromAnotherFile),
+    // and a log left empty beside the path is found empty by the other
+    // file's reader, who takes it over.
+    const bool replaced = m_db && m_heldFileName.isEmpty() && !stillAtItsPath();
+    // Where nobody else uses the log, though, it holds only this file's
+    // pages (a connection held past the document's closing, whose window
+    // never noticed the other file): the last connection of ours on the
+    // file folds them into it here, without waiting, so that the log left
+    // beside the path is an empty one (taken away below where nobody else
+    // holds it, else taken over by the other file's reader).
+    const bool movedAway = replaced && !m_readsOnly && lastOnItsFile() && !logUsedByAnotherFile();
     if (movedAway) {
         if (!sqlite3_get_autocommit(m_db))
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(m_db, 0);
         sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
+    if (replaced)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (m_db)
         sqlite3_close_v2(m_db);
     // (The descriptor opened there drops no lock of ours: this connection,
@@ -491,7 +696,9 @@ Connection::~Connection()
         return;
     const bool logsOurs = file->logsOurs;
     openFiles().erase(file);
-    if (((logsOurs && m_readsOnly) || movedAway) && !replaced)
+    // An empty log and index nobody else holds go too, also beside a file
+    // another put at the path, once this one's pages went into its own.
+    if ((logsOurs && m_readsOnly && !replaced) || movedAway)
         removeUnusedLogs(m_path);
 }
 
@@ -576,6 +783,11 @@ bool Connection::stillAtItsPath(StoreError *error) const
     // are that file's, and a commit of ours through them would land in it
     // for the next reader of the path. A path that names nothing leaves the
     // log ours.
+    if (!m_heldFileName.isEmpty())
+        return StoreError::report(error, StoreError::ChangedElsewhere,
+                                  QStringLiteral("The document “%1” was replaced by another program; nothing was "
+                                                 "written to it.")
+                                      .arg(m_heldFileName));
     if (!m_opened)
         return true;
     struct stat now = {};
@@ -736,6 +948,45 @@ QString Connection::temporaryPathBeside(const QString &destination)
     const QFileInfo target(destination);
     return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
         + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+}
+
+Connection::PlacedInto Connection::writeCopyInto(const QString &temporary, const QString &destination,
+                                                 QString *failure)
+{
+    std::unique_ptr<Connection> into = open(destination, Mode::ReadWrite, nullptr);
+    std::unique_ptr<Connection> from = into ? open(temporary, Mode::ReadOnly, nullptr) : nullptr;
+    if (!into || !from)
+        return PlacedInto::NotTaken;
+    // The destination's own pages decide: not a database, or one of another
+    // page size in write-ahead mode (which a backup cannot change), is
+    // placed by name instead.
+    Statement pageSize(into->handle(), "PRAGMA main.page_size");
+    Statement sourcePageSize(from->handle(), "PRAGMA main.page_size");
+    if (pageSize.step() != SQLITE_ROW || sourcePageSize.step() != SQLITE_ROW
+        || pageSize.columnInt64(0) != sourcePageSize.columnInt64(0))
+        return PlacedInto::NotTaken;
+    pageSize.reset();
+    sourcePageSize.reset();
+    sqlite3_backup *backup = sqlite3_backup_init(into->handle(), "main", from->handle(), "main");
+    if (!backup)
+        return PlacedInto::NotTaken;
+    // One step: the destination's write lock is taken once (waiting, as
+    // every write does, for another program's write under way) and the
+    // whole copy is one commit.
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        if (failure)
+            *failure = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
+                ? QStringLiteral("another program is writing to it and has not finished")
+                : QString::fromUtf8(sqlite3_errstr(rc));
+        return PlacedInto::Failed;
+    }
+    from.reset();
+    into.reset();
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(temporary + QLatin1String(suffix));
+    return PlacedInto::Written;
 }
 
 bool Connection::placeCopy(const QString &temporary, const QString &destination, QString *failure)

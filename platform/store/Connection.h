@@ -41,6 +41,19 @@ public:
     // The same look before anything else reads the file at `path` (its
     // header, whether a log is beside it).
     static bool admitLog(const QString &path, StoreError *error);
+    struct FileIdentity;
+    // Reads the file `file` names, which a descriptor of this process still
+    // holds once another file took its path, as it lies, through that
+    // descriptor: no lock, no log, nothing found by the path's name, so
+    // nothing of it reaches the log and index beside the path, which are
+    // the other file's. Nothing is written through it (every write is
+    // refused as one to a file replaced). Null, with the reason, when no
+    // descriptor of ours holds that file.
+    static std::unique_ptr<Connection> openHeldFileAtRest(const FileIdentity &file, const QString &name,
+                                                          StoreError *error);
+    // How many connections of this process through the log and index
+    // beside `path` have the file `file` open.
+    static int openThroughLogAt(const QString &path, const FileIdentity &file);
     // While it lives, each page a ReadOnlyTold connection of the thread
     // that made it reads from its file is told to `read` first (which may
     // stop the statement under way with sqlite3_interrupt).
@@ -140,6 +153,17 @@ public:
     // the name `destination` in one step, without the logs of the file it
     // replaces; false, with the reason, when either fails.
     static bool placeCopy(const QString &temporary, const QString &destination, QString *failure);
+    // Writes the finished copy at `temporary` into the database file at
+    // `destination` through SQLite (its backup, one write transaction that
+    // waits for other programs' writes like any), then removes the copy:
+    // for a file other programs may be using with its log right now, where
+    // a file renamed over it would meet the log they go on writing for the
+    // file they opened, and they would meet the copy's. Every program then
+    // sees one commit that makes the file the copy. PlacedInto::NotTaken
+    // (the copy left as it is) where the destination cannot take it so (no
+    // database there, another page size): the caller places it by name.
+    enum class PlacedInto { Written, NotTaken, Failed };
+    static PlacedInto writeCopyInto(const QString &temporary, const QString &destination, QString *failure);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -227,6 +251,9 @@ private:
     // The file opened, as it was then (none when it could not be told).
     std::optional<FileIdentity> m_opened;
     std::function<void(bool)> m_whenClosing;
+    // Reads through a descriptor a file another took the path of
+    // (openHeldFileAtRest): the name the user knows it by.
+    QString m_heldFileName;
 };
 
 } // namespace platform

@@ -2246,8 +2246,33 @@ void Context::noteStoreError(const StoreError &error)
 // refresh, the start of each perform block, and the moment the thread's
 // event loop next goes idle. A save by any context of this process ends it
 // too, before the next read, so no context misses a commit made here.
+bool Context::readHeldFileOnly()
+{
+    if (!m_store || !m_store->hasLetGoOfLogAtPath())
+        return false;
+    if (m_readsHeldFile)
+        return true;
+    // Never inside a write of its own, which the commit refuses anyway.
+    if (m_connection && m_connection->inTransaction() && !m_reading)
+        return false;
+    StoreError error;
+    std::unique_ptr<Connection> held = m_store->openHeldFile(&error);
+    if (!held) {
+        noteStoreError(error);
+        return false;
+    }
+    setHoldsFileState(false);
+    endRead(true);
+    m_connection = std::move(held);
+    m_readsHeldFile = true;
+    return true;
+}
+
 void Context::beginRead()
 {
+    // Another file took the path: from now on, the store's own file alone.
+    if (!m_readsHeldFile && m_store && m_store->hasLetGoOfLogAtPath())
+        readHeldFileOnly();
     const quint64 commits = commitCount.load(std::memory_order_acquire);
     if (m_reading) {
         if (commits == m_readCommits && m_connection->inTransaction())

@@ -216,6 +216,15 @@ public:
     // first read.
     void setHoldsFileState(bool holds);
     bool holdsFileState() const { return m_holdsState; }
+    // Once the store let go of the log at its path (another file took the
+    // path, PersistentStore::letGoOfLogAtPath), the context reads the
+    // store's own file alone, as the descriptor the store holds reaches
+    // it, and no longer through the log and index beside the path: the
+    // read under way ends, the state held is let go of (the file no longer
+    // changes), and the connections through the log close. A context does
+    // so by itself at its next read; this does it now. From the context's
+    // thread; false where the store has not let go.
+    bool readHeldFileOnly();
     // Whether another program has committed to the file since the state
     // this context reads (looked at now); once true, true for good, also
     // after a save that wrote alongside those commits, since the objects
@@ -784,6 +793,8 @@ private:
     // of SQLite's data version last, the saves of the store's contexts it
     // knew of then and when the held state was read, and what it found.
     bool m_holdsState = false;
+    // Reads the store's own file through its descriptor (readHeldFileOnly).
+    bool m_readsHeldFile = false;
     bool m_heldBefore = false;
     Connection::WriteWait m_writeWait;
     bool m_saving = false;

@@ -1903,7 +1903,8 @@ void PersistentStore::close(int waitMilliseconds)
     const int othersOpen = m_counted ? storesOpenAt(m_path, -1) : 0;
     // The log beside a path another file has taken is that file's (see
     // ~Connection): it is neither folded nor started afresh from here.
-    const bool replaced = m_connection && fileReplacedAtPath() && m_connection->logUsedByAnotherFile();
+    const bool replaced =
+        m_letGoOfLog || (m_connection && fileReplacedAtPath() && m_connection->logUsedByAnotherFile());
     if (m_connection && !m_readOnly && !replaced) {
         // Back to one self-contained file at rest: everything in the log
         // goes into the file, and the log and its index go once the last
@@ -2114,7 +2115,7 @@ std::optional<std::vector<qint64>> PersistentStore::keysAfterFile(Connection &co
 
 bool PersistentStore::changedSinceOpening()
 {
-    if (!m_connection || m_readAtRest || !m_openingDataVersion
+    if (!m_connection || m_readAtRest || m_letGoOfLog || !m_openingDataVersion
         || m_commitsMade.load(std::memory_order_acquire) != 0)
         return false;
     const std::optional<qint64> now = m_connection->dataVersion();
@@ -2368,6 +2369,8 @@ bool PersistentStore::checkpoint(StoreError *error)
     // folded into a damaged file before its check has answered.
     if (!m_connection || m_readOnly || isDamaged() || !checkedIntact())
         return true;
+    if (m_letGoOfLog)
+        return m_connection->stillAtItsPath(error);
     // The log beside a path another file has taken is that file's once it
     // is used for it: a fold through it would copy the other program's
     // pages into this store's file and mark them folded, lost to the file
@@ -2402,7 +2405,7 @@ bool PersistentStore::checkpoint(StoreError *error)
 
 bool PersistentStore::foldLogAwayFromAnotherFile()
 {
-    if (!m_connection || m_readOnly || !fileReplacedAtPath() || m_connection->logUsedByAnotherFile())
+    if (!m_connection || m_readOnly || m_letGoOfLog || !fileReplacedAtPath() || m_connection->logUsedByAnotherFile())
         return false;
     // As every fold: nothing goes into a file not proved intact.
     if (isDamaged() || !integrityKnown() || !checkedIntact())
@@ -2418,6 +2421,54 @@ bool PersistentStore::foldLogAwayFromAnotherFile()
                                              &copiedFrames);
     sqlite3_busy_timeout(m_connection->handle(), 10000);
     return rc == SQLITE_OK;
+}
+
+bool PersistentStore::letGoOfLogAtPath()
+{
+    if (m_letGoOfLog)
+        return true;
+    if (!m_connection || !m_fileIdentity || !fileReplacedAtPath())
+        return false;
+    // Our pages go into our own file while nobody uses the log for the
+    // other one; one that somebody already uses is theirs, and nothing of
+    // it is folded anywhere (what a save of ours left unfolded there is
+    // lost to our file: every save folds its log at once, so it is rare).
+    if (!m_readOnly && !m_connection->logUsedByAnotherFile() && !foldLogAwayFromAnotherFile())
+        return false;
+    StoreError error;
+    std::unique_ptr<Connection> held = Connection::openHeldFileAtRest(*m_fileIdentity, documentName(), &error);
+    if (!held) {
+        qCWarning(lcStore) << "the document's own file cannot be read apart from its path:" << error.message();
+        return false;
+    }
+    // Every connection through the log closes now, none folding or taking
+    // away anything by its name (see ~Connection).
+    waitForFold();
+    {
+        std::lock_guard<std::mutex> locked(m_folding->lock);
+        m_folding->connection.reset();
+    }
+    {
+        QMutexLocker lock(&m_spareLock);
+        m_spareConnection.reset();
+    }
+    m_connection = std::move(held);
+    m_letGoOfLog = true;
+    return true;
+}
+
+bool PersistentStore::logAtPathStillUsed() const
+{
+    return m_fileIdentity && Connection::openThroughLogAt(m_path, *m_fileIdentity) > 0;
+}
+
+std::unique_ptr<Connection> PersistentStore::openHeldFile(StoreError *error) const
+{
+    if (!m_letGoOfLog || !m_fileIdentity)
+        return StoreError::report(error, StoreError::InvalidRequest,
+                                  QStringLiteral("The document “%1” still reads its file at its path.").arg(documentName())),
+               nullptr;
+    return Connection::openHeldFileAtRest(*m_fileIdentity, documentName(), error);
 }
 
 namespace {
@@ -2452,6 +2503,20 @@ void PersistentStore::checkpointMeanwhile(QObject *receiver, std::function<void(
     // file that takes no fold answers at once that nothing is left to fold.
     // The check's answer is asked for only once known: the caller never
     // waits for it.
+    if (m_letGoOfLog) {
+        // Nothing to fold: the store's file took its log as the path was
+        // let go of, and the file at the path is another's.
+        QMetaObject::invokeMethod(
+            receiver,
+            [then = std::move(then), name = documentName()] {
+                then(false, StoreError(StoreError::ChangedElsewhere,
+                                       QStringLiteral("The document “%1” was moved or replaced on the disk: its log is "
+                                                      "not folded into the file now in its place.")
+                                           .arg(name)));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     const bool known = integrityKnown();
     if (!known || !m_connection || m_readOnly || isDamaged() || !checkedIntact()) {
         QMetaObject::invokeMethod(

@@ -363,6 +363,29 @@ public:
     // once the log is empty (false while a reader of ours holds some of it,
     // or where the path names this store's file still).
     bool foldLogAwayFromAnotherFile();
+    // Once another file stands at the path, the store lets go of the log
+    // and index beside it for good: what the log holds of ours goes into
+    // the store's own file first (foldLogAwayFromAnotherFile, where nobody
+    // uses the log for the other file yet), then every connection of the
+    // store through them closes without folding or taking anything away,
+    // and the store reads its own file through the descriptor it still
+    // holds (Connection::openHeldFileAtRest), writing nothing. Nothing of
+    // ours then maps the index or holds a lock on it: the other file's
+    // programs read and write it as themselves, and a store of ours opened
+    // on it (a revert's) is the only one of ours with the index. True once
+    // done (at once where it was done before); false while the path names
+    // the store's own file, and while a reader of ours still holds the log
+    // (ask again: contexts let go of theirs at their next read, see
+    // Context::readHeldFileOnly). From the thread that owns the store.
+    bool letGoOfLogAtPath();
+    bool hasLetGoOfLogAtPath() const { return m_letGoOfLog.load(); }
+    // Whether a connection of ours (a context's on another thread, not
+    // at its next read yet) still reads the store's file through the log
+    // and index beside the path.
+    bool logAtPathStillUsed() const;
+    // A connection reading the store's own file through the descriptor it
+    // holds, once it has let go of the log at the path; null before.
+    std::unique_ptr<Connection> openHeldFile(StoreError *error) const;
     // The same fold on a thread of its own, through a connection of that
     // work's own: the copy of the log's pages and the flush to the disk
     // grow with what the log holds, and the window goes on answering
@@ -457,6 +480,9 @@ private:
         return m_readAtRest ? Connection::Mode::ReadOnlyAtRest : Connection::Mode::ReadOnly;
     }
     std::unique_ptr<Connection> m_connection;
+    // Set once the store let go of the log at its path (letGoOfLogAtPath):
+    // read from the threads that open connections.
+    std::atomic<bool> m_letGoOfLog{false};
     std::vector<TableLayout> m_tables;      // by root entity position in model().rootEntities()
     std::vector<int> m_tableOfEntity;        // by entity index
     std::vector<EntityLayout> m_entityLayouts;

@@ -68,6 +68,15 @@ constexpr int WriteUnderWayLookMilliseconds = 250;
 // opening's check) hold their state for a few pages only: a fold that needs
 // them gone looks again for this long.
 constexpr qint64 OwnReadersLetGoMilliseconds = 40;
+// A revert opens the file now at the path, and its index beside it: a
+// connection of ours still on that index for the file replaced would share
+// its locks (they are the process's, one set for all its descriptors of
+// the index) and drop them as it closes. The revert waits longer for a
+// reader of ours on another thread (a total being worked out) to let go.
+constexpr qint64 RevertWaitsForOwnReadersMilliseconds = 2000;
+// How long the question about another file at the path waits for readers
+// of ours to let go of the log beside it (see lookAtFileOnDisk).
+constexpr qint64 QuestionWaitsForOwnReadersMilliseconds = 1500;
 // A save waits for another program's write until it lets go or the user
 // cancels: a save given up by a clock would be said to have failed while
 // the program that held it up may let go a moment later.
@@ -121,6 +130,28 @@ QString openFileLocation(quint64 device, quint64 inode)
     }
     ::closedir(listing);
     return found;
+}
+
+// What is up over the windows for a moment without the keyboard (a list
+// under a field, a calendar, a cover) goes before a question about the
+// document is asked over them: it would stay drawn over the question,
+// showing a state the answer may take away.
+void closePopUpsBeforeAsking()
+{
+    for (int open = 0; open < 16; ++open) {
+        QWidget *menu = QApplication::activePopupWidget();
+        if (!menu)
+            break;
+        menu->close();
+    }
+    QList<QPointer<Window>> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible() && window->isTransient()
+            && !window->canBecomeKeyWindow() && (window->kind() == Window::Kind::PopUp || window->ownerView()))
+            shown.append(window);
+    for (const QPointer<Window> &window : std::as_const(shown))
+        if (window && window->isVisible())
+            window->closeForAnotherState();
 }
 
 } // namespace
@@ -496,8 +527,8 @@ bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
         return true;
     if (change == FileChange::Moved)
         return followMovedFile(movedTo, error);
-    if (change == FileChange::Replaced && m_store)
-        m_store->foldLogAwayFromAnotherFile();
+    if (change == FileChange::Replaced)
+        letGoOfFileReplaced(OwnReadersLetGoMilliseconds);
     // Saved or not, nothing of the window's is in the file at the path.
     if (!m_fileTakenAway) {
         m_fileTakenAway = true;
@@ -512,6 +543,10 @@ bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
     if (!ask && m_fileChangeNoticed)
         return StoreError::report(error, StoreError::Cancelled, refusal);
     m_fileChangeNoticed = true;
+    QPointer<Document> asking(this);
+    closePopUpsBeforeAsking();
+    if (!asking)
+        return StoreError::report(error, StoreError::Cancelled, refusal);
     Alert alert;
     alert.setAlertStyle(Alert::Critical);
     if (change == FileChange::Replaced) {
@@ -665,7 +700,12 @@ bool Document::writeOwnVersionInPlace(StoreError *error)
     // writes it (what is typed taken along), and the document goes on there.
     if (fileChangeOnDisk(nullptr) == FileChange::Replaced) {
         m_writingOwnVersion = true;
-        return saveToUrl(m_fileUrl, SaveOperation::SaveAs, error);
+        m_placingIntoReplacedFile = true;
+        QPointer<Document> self(this);
+        const bool saved = saveToUrl(m_fileUrl, SaveOperation::SaveAs, error);
+        if (self)
+            m_placingIntoReplacedFile = false;
+        return saved;
     }
     if (!commitEditingBeforeSwap(error))
         return false;
@@ -1769,7 +1809,18 @@ bool Document::placeFinishedCopy(const QString &finished, const QString &target,
         }
     }
     QString failure;
-    if (!Connection::placeCopy(finished, target, &failure))
+    // The file another program put at the path may be in its use right now,
+    // with its log: the window's version goes into that very file, through
+    // SQLite, as one commit that program meets like any other. A copy
+    // renamed over it would meet the log that program goes on writing for
+    // the file it opened, and its commits would read as pages of ours.
+    const Connection::PlacedInto into = m_placingIntoReplacedFile
+        ? Connection::writeCopyInto(finished, target, &failure)
+        : Connection::PlacedInto::NotTaken;
+    if (into == Connection::PlacedInto::Failed)
+        return fail(StoreError(StoreError::WriteFailed,
+                               QStringLiteral("The document could not be written to \"%1\": %2").arg(target, failure)));
+    if (into == Connection::PlacedInto::NotTaken && !Connection::placeCopy(finished, target, &failure))
         return fail(StoreError(StoreError::WriteFailed,
                                QStringLiteral("The document could not be copied to \"%1\": %2").arg(target, failure)));
     if (!incomplete.isEmpty())
@@ -2146,8 +2197,44 @@ int Document::removeStaleCopies(const QString &destination)
     return removed;
 }
 
+bool Document::letGoOfFileReplaced(qint64 wait)
+{
+    if (m_closed || !m_store || isUntitled())
+        return false;
+    if (!m_store->hasLetGoOfLogAtPath()) {
+        if (!m_store->fileReplacedAtPath())
+            return false;
+        // The state the window's context holds is a snapshot of the log,
+        // which keeps it from being emptied; the file it came from changes
+        // no more once let go of.
+        if (m_context)
+            m_context->setHoldsFileState(false);
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_store->letGoOfLogAtPath() && waited.elapsed() < wait)
+            QThread::msleep(2);
+        if (!m_store->hasLetGoOfLogAtPath())
+            return false;
+    }
+    if (m_context)
+        m_context->readHeldFileOnly();
+    // A context of ours on another thread lets go at its next read, or as
+    // its work ends.
+    QElapsedTimer waited;
+    waited.start();
+    while (m_store->logAtPathStillUsed() && waited.elapsed() < wait)
+        QThread::msleep(2);
+    return !m_store->logAtPathStillUsed();
+}
+
 void Document::lookForOutsideChanges()
 {
+    // Commits at a path another file took are that file's, never news of
+    // the document's: the look itself would read the other file's index.
+    if (!m_closed && m_store && m_store->fileReplacedAtPath()) {
+        letGoOfFileReplaced();
+        return;
+    }
     if (m_closed || !m_context || m_outsideActionPending || !m_context->fileChangedElsewhere())
         return;
     // Never inside the caller's work (a screen being switched, a report
@@ -2227,14 +2314,34 @@ void Document::lookAtFileOnDisk(bool anyChange)
         return;
     // Before the other file's first reader takes the log beside the path
     // for its own, what the log holds of ours goes into our own file.
-    if (change == FileChange::Replaced && m_store)
-        m_store->foldLogAwayFromAnotherFile();
+    const bool letGo = change != FileChange::Replaced || !m_store || !m_store->fileReplacedAtPath()
+                       || letGoOfFileReplaced(OwnReadersLetGoMilliseconds);
     // Saved or not, nothing of the window's is in the file at the path:
     // closing and quitting ask from now on, whenever the user is told.
     if (change != FileChange::Moved && !m_fileTakenAway) {
         m_fileTakenAway = true;
         refreshEditedMark();
     }
+    // The question waits while a reader of ours on another thread (a total
+    // being worked out, a reading ahead) still holds the log: it lets go
+    // at its next read, and the look is taken again in a moment. Past a
+    // while, the user is asked all the same.
+    if (!letGo) {
+        if (!m_replacedSeen.isValid())
+            m_replacedSeen.start();
+        if (m_replacedSeen.elapsed() < QuestionWaitsForOwnReadersMilliseconds) {
+            m_fileLookPending = true;
+            QPointer<Document> self(this);
+            QTimer::singleShot(50, this, [self, anyChange] {
+                if (!self)
+                    return;
+                self->m_fileLookPending = false;
+                self->lookAtFileOnDisk(anyChange);
+            });
+            return;
+        }
+    }
+    m_replacedSeen.invalidate();
     m_fileLookPending = true;
     QPointer<Document> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -2575,17 +2682,11 @@ bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
     // The file read shares the log beside the path with the store there is
     // now, and a store of this process opening it builds the log's index
     // afresh from the log itself: none of that store's pages may stay in
-    // it to be read as the file's. The log is emptied, once the window's
-    // context lets go of the state it holds (it is let go of anyway) and
-    // our own short readers have let go.
-    if (m_store && m_store->fileReplacedAtPath()) {
-        if (m_context)
-            m_context->setHoldsFileState(false);
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_store->foldLogAwayFromAnotherFile() && waited.elapsed() < OwnReadersLetGoMilliseconds)
-            QThread::msleep(2);
-    }
+    // it to be read as the file's, and no connection of that store may
+    // still use the index, whose locks a connection of ours to the file
+    // read would share (see RevertWaitsForOwnReadersMilliseconds).
+    if (m_store && m_store->fileReplacedAtPath())
+        letGoOfFileReplaced(RevertWaitsForOwnReadersMilliseconds);
     StoreError failure;
     // What the objects gain while the file is read goes along into the
     // context read (see revertToContentsOfUrl).

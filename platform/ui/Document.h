@@ -246,6 +246,18 @@ public:
     // activation) of a file moved or deleted too: at once unless the store
     // is in hand, a modal window is up or it was said already.
     void lookAtFileOnDisk(bool anyChange);
+    // Another file at the path: the one step every noticing of it takes
+    // first (the watch, an activation, a save, a look for other programs'
+    // commits, a revert), before anything is asked or read. The window's
+    // context lets go of the state it holds, and the store of the log and
+    // index beside the path (PersistentStore::letGoOfLogAtPath): our pages
+    // go into our own file, which the windows read from then on through
+    // the descriptor the store holds, and nothing of ours still uses the
+    // log and index, which are the other file's. Waits up to `wait` ms for
+    // readers of ours to let go; true once let go of (at once where it was
+    // before), false while the path names the document's file or a reader
+    // of ours still holds the log (the watch asks again at its next look).
+    bool letGoOfFileReplaced(qint64 wait = 0);
     // The idle watch: while a window of the document is shown, a look
     // (one data version asked of SQLite) every WatchMilliseconds, so that
     // a window the user only looks at follows the file once nothing is
@@ -601,12 +613,18 @@ private:
     // unsaved until it is written or the file is read again.
     bool m_fileTakenAway = false;
     bool m_fileLookPending = false;
+    // Since when another file at the path waits for readers of ours to let
+    // go of the log beside it before the user is asked (lookAtFileOnDisk).
+    QElapsedTimer m_replacedSeen;
     // Whether news of the file (another program's commit, another file at
     // the path) may be acted on now; else it is looked at again later.
     bool freeToActOnNews();
     // Keep My Version over another program's file: written as Save As
     // writes the window's version, to the document's own path.
     bool m_writingOwnVersion = false;
+    // Keep My Version is writing the window's version into the file another
+    // program put at the path (see placeFinishedCopy).
+    bool m_placingIntoReplacedFile = false;
     // Why a copy the window ran beside went: the document went on over
     // another state of its file meanwhile (it is still open).
     QString storeChangedWhileCopying() const;

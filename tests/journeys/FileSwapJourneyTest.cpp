@@ -12,6 +12,7 @@
 
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueDatePicker.h"
+#include "controls/QVClientsPopUp.h"
 #include "controls/QVCalendarPopUpPicker.h"
 #include "controls/QVCalendarPopUpWindow.h"
 #include "controls/QVDatePicker.h"
@@ -64,6 +65,7 @@
 #include "templates/FHStockTemplates.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,6 +81,7 @@
 #include <mutex>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -896,6 +899,8 @@ protected:
             if (replaced && asked.size() == 1) {
                 logAtQuestion = logBeside();
                 fileAtQuestion = invoicesInFileAlone();
+                if (atQuestion)
+                    atQuestion();
             }
             if (replaced && answer == Answer::Revert)
                 return int(platform::Alert::SecondButtonReturn);
@@ -1013,7 +1018,63 @@ protected:
         EXPECT_EQ(shown, kept ? ours : theirs) << "the window does not show the file's invoices";
     }
 
+    // Another program in a process of its own, the sqlite3 shell, running
+    // `sql` on the file at the path: what it prints, its complaints after.
+    QStringList otherProgram(const QString &sql)
+    {
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"),
+                    {QStringLiteral("-bail"), QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), openedAt, sql});
+        if (!shell.waitForFinished(20000)) {
+            shell.kill();
+            shell.waitForFinished(5000);
+            return {QStringLiteral("<the sqlite3 shell did not end>")};
+        }
+        QStringList said = QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const QString complaint = QString::fromUtf8(shell.readAllStandardError()).trimmed();
+        if (!complaint.isEmpty())
+            said.append(QStringLiteral("<%1>").arg(complaint));
+        return said;
+    }
+    static QString addClientSql(const QString &name)
+    {
+        return QStringLiteral("INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
+                              "'Client'), 1, '%1');")
+            .arg(name);
+    }
+
+    // How many mappings of this process reach the index beside the path
+    // (the shared memory of the log), which is the other file's once it
+    // stands there.
+    int mappingsOfIndex() const
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray index = QFile::encodeName(openedAt + QStringLiteral("-shm"));
+        int count = 0;
+        for (const QByteArray &line : maps.readAll().split('\n'))
+            count += line.endsWith(index) || line.endsWith(index + " (deleted)") ? 1 : 0;
+        return count;
+    }
+    // The size of the log beside the path; 0 when there is none.
+    qint64 logSizeBeside() const { return QFileInfo(openedAt + QStringLiteral("-wal")).size(); }
+    // A name of the file `inode` that this process holds open: the
+    // document's own file once another file took its path.
+    static QString heldFile(ino_t inode)
+    {
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        for (const QString &each : descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            struct stat info = {};
+            const QString link = descriptors.filePath(each);
+            if (::stat(QFile::encodeName(link).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_ino == inode)
+                return link;
+        }
+        return QString();
+    }
+
     static inline const QString Replaced = QStringLiteral("The document “Sample” was replaced by another program.");
+    std::function<void()> atQuestion;
     Answer answer = Answer::KeepMyVersion;
     // The path the other program puts its file at.
     QString openedAt;
@@ -1145,6 +1206,193 @@ TEST_P(FileReplacedJourney, AnotherProgramWritingTheFileItMovedInKeepsItsCommits
     EXPECT_EQ(clientsInFileAlone(), expectedClients);
     EXPECT_EQ(question, QStringList{Replaced});
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+}
+
+// A window the user only looks at, its last save still in the log beside
+// the path, and another file moved over it. The window's own watch notices
+// the move, and before it asks, the log is the other file's alone: the
+// document's pages are in the document's own file (the one the window still
+// holds open), the log beside the path holds none of them, and nothing of
+// the window's maps its index. Another program meanwhile reads the file at
+// the path as itself, whole, and commits to it; whatever the user answers,
+// each file read alone afterwards is whole and holds what it should.
+TEST_P(FileReplacedJourney, BeforeTheQuestionTheOtherFileIsItselfAndOursHoldsOurPages)
+{
+    const QString theirs = theirFile();
+    const QStringList theirInvoices = inFileAlone(Invoices, theirs);
+    QStringList theirClients = inFileAlone(Clients, theirs);
+    const QStringList ourClients = clientsInFileAlone();
+    const QString added = addInvoice();
+    saveInWindow();
+    // The save's pages are still in the log (folded into the file too, and
+    // kept there for the next save), as the watch will find them.
+    ASSERT_GT(logSizeBeside(), 0) << "the save left nothing in the log, which this journey needs";
+    struct stat own = {};
+    ASSERT_EQ(::stat(QFile::encodeName(openedAt).constData(), &own), 0);
+    int mapped = -1;
+    qint64 logSize = -1;
+    QStringList theirsAtQuestion;
+    QStringList oursAtQuestion;
+    QStringList ourCheckAtQuestion;
+    atQuestion = [&] {
+        mapped = mappingsOfIndex();
+        logSize = logSizeBeside();
+        theirsAtQuestion = otherProgram(QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM Client WHERE "
+                                                       "fullName = 'Swapped In'; ")
+                                        + addClientSql(QStringLiteral("Theirs At Question"))
+                                        + QStringLiteral(" SELECT count(*) FROM Client WHERE fullName = 'Theirs At "
+                                                         "Question';"));
+        const QString held = heldFile(own.st_ino);
+        oursAtQuestion = held.isEmpty() ? QStringList{QStringLiteral("<the document's file is not held>")}
+                                        : inFileAlone(Invoices, held);
+        ourCheckAtQuestion = held.isEmpty() ? QStringList() : inFileAlone("PRAGMA integrity_check", held);
+    };
+    document->setWatchInterval(platform::Document::WatchMilliseconds);
+    ASSERT_TRUE(moveOver(theirs, openedAt));
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the idle window did not notice the move";
+    EXPECT_EQ(asked.value(0), Replaced);
+    EXPECT_EQ(mapped, 0) << "the window still maps the index of the log beside the other file as it asks";
+    EXPECT_EQ(logSize, 0) << "the window's pages are still in the log beside the other file as it asks";
+    EXPECT_EQ(theirsAtQuestion, (QStringList{QStringLiteral("ok"), QStringLiteral("1"), QStringLiteral("1")}))
+        << "another program does not read and write the file it moved in as itself";
+    EXPECT_TRUE(oursAtQuestion.contains(added))
+        << "the document's own file alone lacks its save: " << oursAtQuestion.join(u',').toStdString();
+    EXPECT_EQ(ourCheckAtQuestion, QStringList{QStringLiteral("ok")}) << "the document's own file alone is not whole";
+    theirClients.append(QStringLiteral("Theirs At Question"));
+    theirClients.sort();
+    QStringList ours = theirInvoices;
+    ours.append(added);
+    ours.sort();
+    ASSERT_NO_FATAL_FAILURE(expectTheAnswersFile(ours, theirInvoices, theirClients, ourClients));
+    EXPECT_EQ(inFileAlone("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    if (answer == Answer::SaveAs) {
+        EXPECT_EQ(inFileAlone("PRAGMA integrity_check", openedAt), QStringList{QStringLiteral("ok")});
+    }
+    EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+}
+
+// Keep My Version while another program has the file it moved in open and
+// goes on writing it: the window's version goes into that very file, so
+// the program's next commit lands on top of it in the file at the path
+// (never in a file renamed away under it), the window follows it, and
+// when that program ends, the log it leaves is the file's own.
+TEST_F(FileReplacedOnceJourney, KeepMyVersionUnderAProgramWritingOnKeepsItsNextCommit)
+{
+    const QString theirs = theirFile();
+    const QString added = addInvoice();
+    saveInWindow();
+    document->setWatchInterval(0);
+    ASSERT_TRUE(moveOver(theirs, openedAt));
+    SqliteShell shell(openedAt);
+    ASSERT_TRUE(shell.started()) << "the sqlite3 shell does not start";
+    ASSERT_EQ(shell.ask("SELECT count(*) FROM Client WHERE fullName = 'Swapped In';"), QByteArray("1"));
+    document->setWatchInterval(platform::Document::WatchMilliseconds);
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the idle window did not notice the move";
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }, 10000))
+        << "the window still shows changes not in the file after the answer";
+    EXPECT_EQ(shell.ask(".timeout 5000\n" + addClientSql(QStringLiteral("Written On")).toUtf8()
+                        + "SELECT count(*) FROM Invoice WHERE identification = '" + added.toUtf8() + "';"),
+              QByteArray("1"))
+        << "the program writing on does not find the window's version in the file it has open";
+    ASSERT_TRUE(shell.finish()) << "the sqlite3 shell does not end";
+    const auto shown = [&] {
+        QStringList names;
+        for (QVClient *client : document->database()->getClients())
+            names.append(client->fullNameValue());
+        return names;
+    };
+    EXPECT_TRUE(waitFor([&] { return shown().contains(QStringLiteral("Written On")); }, 10000))
+        << "the window does not follow the commit made on top of its version";
+    EXPECT_EQ(otherProgram(QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM Client WHERE fullName = "
+                                          "'Written On'; SELECT count(*) FROM Invoice WHERE identification = '%1';")
+                               .arg(added)),
+              (QStringList{QStringLiteral("ok"), QStringLiteral("1"), QStringLiteral("1")}))
+        << "the file at the path, read with its log, lacks a commit or does not read as a whole";
+    EXPECT_EQ(inFileAlone("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(asked, QStringList{Replaced});
+}
+
+// Revert after another file was moved over the window's, then another
+// program commits to that file, a process each time: the window follows
+// each commit, as it follows any other program's. The store the window had
+// no longer reaches the index beside the path by the time the revert opens
+// the file there: a mapping of it left behind (the process's locks on the
+// index being one set, shared with the revert's store) was cut short under
+// the window by the other program's next opening.
+TEST_F(FileReplacedOnceJourney, AfterRevertAnotherProgramsCommitsAreFollowed)
+{
+    answer = Answer::Revert;
+    const QString theirs = theirFile();
+    const QStringList theirClients = inFileAlone(Clients, theirs);
+    addInvoice();
+    saveInWindow();
+    static std::atomic<int> mappedAsRevertReads;
+    mappedAsRevertReads = -2;
+    platform::StoreWorkPanel::setWorkGateForTesting([this] {
+        int unset = -2;
+        mappedAsRevertReads.compare_exchange_strong(unset, mappingsOfIndex());
+    });
+    document->setWatchInterval(platform::Document::WatchMilliseconds);
+    ASSERT_TRUE(moveOver(theirs, openedAt));
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the idle window did not notice the move";
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }, 10000)) << "the revert did not end";
+    ASSERT_EQ(mappedAsRevertReads.load(), 0)
+        << "the window's store still mapped the index beside the path as the revert opened the file there";
+    QStringList expected = theirClients;
+    for (int each = 1; each <= 5; ++each) {
+        const QString name = QStringLiteral("Other Writer %1").arg(each);
+        EXPECT_EQ(otherProgram(addClientSql(name)), QStringList()) << "another program's commit failed";
+        expected.append(name);
+    }
+    expected.sort();
+    const auto shown = [&] {
+        QStringList names;
+        for (QVClient *client : document->database()->getClients())
+            names.append(client->fullNameValue());
+        names.sort();
+        return names;
+    };
+    EXPECT_TRUE(waitFor([&] { return shown() == expected; }, 10000))
+        << "the window shows the clients " << shown().join(u',').toStdString();
+    // Their commits may still be in the log the window's store shares with
+    // them: the file is read with it, as another program reads it, and
+    // alone, which is whole all the same.
+    EXPECT_EQ(otherProgram(QStringLiteral("PRAGMA integrity_check;")), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(otherProgram(QString::fromLatin1(Clients) + QLatin1Char(';')), expected);
+    EXPECT_EQ(inFileAlone("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(asked, QStringList{Replaced});
+}
+
+// A list under a field is up (the clients a typed letter finds) as the
+// watch notices another file moved over the document's: the list goes
+// before the question is asked, rather than staying drawn over it.
+TEST_F(FileReplacedOnceJourney, AListUnderAFieldGoesBeforeTheQuestion)
+{
+    const QString theirs = theirFile();
+    document->groupsController()->selectInvoices();
+    settle();
+    clickAddButton();
+    QVInvoicesController *invoices = document->invoicesController();
+    ASSERT_TRUE(invoices->isInInvoicesInfoView());
+    click(invoices->topView()->clientField()->field());
+    type(QStringLiteral("S"));
+    ASSERT_TRUE(waitFor([] { return QVClientsPopUp::sharedInstance()->isVisible(); }))
+        << "the list of clients did not open";
+    QStringList upAtQuestion{QStringLiteral("<not asked>")};
+    atQuestion = [&] {
+        upAtQuestion.clear();
+        if (QVClientsPopUp::sharedInstance()->isVisible())
+            upAtQuestion.append(QStringLiteral("QVClientsPopUp"));
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<platform::Window *>(top);
+                shown && shown->isVisible() && shown->kind() == platform::Window::Kind::PopUp)
+                upAtQuestion.append(QString::fromLatin1(shown->metaObject()->className()));
+    };
+    document->setWatchInterval(platform::Document::WatchMilliseconds);
+    ASSERT_TRUE(moveOver(theirs, openedAt));
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the window did not notice the move";
+    EXPECT_EQ(asked.value(0), Replaced);
+    EXPECT_TRUE(upAtQuestion.isEmpty()) << "still up over the question: " << upAtQuestion.join(u' ').toStdString();
 }
 
 // Save As while the file is moved over: the move comes as the copy is

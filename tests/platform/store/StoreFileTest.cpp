@@ -1226,6 +1226,51 @@ TEST(StoreFile, TheStoresLogIsFoldedAwayBeforeAnotherFilesReaderComes)
     EXPECT_EQ(reader.number("SELECT count(*) FROM Client WHERE name = 'Ours'"), 1) << "the document's own file lacks its save";
 }
 
+// Once the store lets go of the path another file took, nothing of the
+// process reaches the log and index beside it: the store and its contexts
+// read the document's own file, whole, through the descriptor still held,
+// and another process reads and writes the other file as itself.
+TEST(StoreFile, AStoreThatLetGoOfItsPathReadsItsOwnFileAlone)
+{
+    TestStore t;
+    ASSERT_TRUE(t.store);
+    t.insert(QStringLiteral("Client"))->setValueForKey(QStringLiteral("Ours"), QStringLiteral("name"));
+    StoreError error;
+    ASSERT_TRUE(t.context->save(&error)) << error.message().toStdString();
+    ASSERT_GT(QFileInfo(t.path + QStringLiteral("-wal")).size(), 0) << "the save left nothing in the log";
+    const QString other = t.dir.filePath(QStringLiteral("other.qvdb"));
+    makeStore(other, t.model, 3);
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(t.path).constData()), 0);
+    EXPECT_TRUE(t.store->letGoOfLogAtPath()) << "the store did not let go of the path";
+    EXPECT_TRUE(t.context->readHeldFileOnly()) << "the context still reads through the log beside the path";
+    EXPECT_FALSE(t.store->logAtPathStillUsed()) << "a connection of ours still reads through the log beside the path";
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains(QFile::encodeName(t.path + QStringLiteral("-shm"))))
+        << "the process still maps the index beside the path";
+    EXPECT_EQ(QFileInfo(t.path + QStringLiteral("-wal")).size(), 0) << "the log beside the path holds our pages";
+    const ObjectList ours = t.context->executeFetchRequest(FetchRequest(QStringLiteral("Client")));
+    ASSERT_EQ(ours.size(), 1) << "the context does not read the document's own file";
+    t.context->reset();
+    const ObjectList again = t.context->executeFetchRequest(FetchRequest(QStringLiteral("Client")));
+    ASSERT_EQ(again.size(), 1) << "the context does not read the document's own file";
+    EXPECT_EQ(again.front()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Ours"));
+    t.insert(QStringLiteral("Client"))->setValueForKey(QStringLiteral("Not Theirs"), QStringLiteral("name"));
+    error = StoreError();
+    EXPECT_FALSE(t.context->save(&error)) << "a save went somewhere after the path was let go of";
+    EXPECT_EQ(error.code(), StoreError::ChangedElsewhere) << error.message().toStdString();
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"),
+                {t.path, QStringLiteral("INSERT INTO Client(z_pk, z_ent, z_opt, name) SELECT max(z_pk) + 1, z_ent, 1, "
+                                        "'Theirs' FROM Client; PRAGMA integrity_check; SELECT count(*) FROM Client; "
+                                        "SELECT count(*) FROM Client WHERE name = 'Ours';")});
+    ASSERT_TRUE(shell.waitForFinished(30000)) << "the sqlite3 shell does not answer";
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("ok"), QStringLiteral("4"), QStringLiteral("0")}))
+        << "the other file does not read and write as itself: " << shell.readAllStandardError().toStdString();
+    t.close();
+}
+
 // Another program goes on with the file it moved over the document's: its
 // commits go into the log beside the path, which the store's connections
 // still have open. Nothing the store does after (a fold of its own log, its
