@@ -660,8 +660,7 @@ Connection::~Connection()
     // pages (a connection held past the document's closing, whose window
     // never noticed the other file): the last connection of ours on the
     // file folds them into it here, without waiting, so that the log left
-    // beside the path is an empty one (taken away below where nobody else
-    // holds it, else taken over by the other file's reader).
+    // beside the path is an empty one the other file's reader takes over.
     const bool movedAway = replaced && !m_readsOnly && lastOnItsFile() && !logUsedByAnotherFile();
     if (movedAway) {
         if (!sqlite3_get_autocommit(m_db))
@@ -696,9 +695,10 @@ Connection::~Connection()
         return;
     const bool logsOurs = file->logsOurs;
     openFiles().erase(file);
-    // An empty log and index nobody else holds go too, also beside a file
-    // another put at the path, once this one's pages went into its own.
-    if ((logsOurs && m_readsOnly && !replaced) || movedAway)
+    // Beside a file another put at the path, the log and index, empty, are
+    // left for that file's next reader to take over: taken away by their
+    // names, they could go just as another program opens them for that file.
+    if (logsOurs && m_readsOnly && !replaced)
         removeUnusedLogs(m_path);
 }
 

@@ -2454,6 +2454,11 @@ bool PersistentStore::letGoOfLogAtPath()
     }
     m_connection = std::move(held);
     m_letGoOfLog = true;
+    // The log beside the path is the other file's from now on (empty of
+    // ours, or already used for it): the note that it was written for ours
+    // goes, or the next opening of that file would set aside the commits
+    // another program makes into it.
+    LogOwnership::forgetWhenGone(m_path);
     return true;
 }
 

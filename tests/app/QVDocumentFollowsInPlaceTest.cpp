@@ -1155,12 +1155,17 @@ TEST_F(DocumentFollowsInPlace, AFileSwappedInBeforeTheFoldIsNotFoldedInto)
     settle();
     static std::atomic<bool> swapped{false};
     swapped = false;
+    // Only a fold after the follow swaps: one the opening left pending
+    // (its totals' save) may come late on a busy machine, and a file
+    // swapped in before the commit is never followed, rightly.
+    static std::atomic<bool> armed{false};
+    armed = false;
     static QByteArray swapFrom;
     static QByteArray swapTo;
     swapFrom = QFile::encodeName(other);
     swapTo = QFile::encodeName(path);
     platform::PersistentStore::setCheckpointGateForTesting([] {
-        if (!swapped.exchange(true))
+        if (armed.load() && !swapped.exchange(true))
             ::rename(swapFrom.constData(), swapTo.constData());
     });
     const auto ungate = qScopeGuard([] { platform::PersistentStore::setCheckpointGateForTesting({}); });
@@ -1177,14 +1182,21 @@ TEST_F(DocumentFollowsInPlace, AFileSwappedInBeforeTheFoldIsNotFoldedInto)
                                       "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
     document->setWatchInterval(1);
     waited.restart();
-    while (document && (document->followedInPlace() == followed || !swapped.load()) && waited.elapsed() < 10000)
+    while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    armed = true;
+    // The fold after the follow, if it has not begun yet.
+    waited.restart();
+    while (document && !swapped.load() && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_TRUE(document);
     document->setWatchInterval(0);
     ASSERT_EQ(document->followedInPlace(), followed + 1) << "the commit was not followed in place";
-    ASSERT_TRUE(swapped.load()) << "no fold came after the follow";
     // Folds run one after another: the answer of one asked for now comes
-    // once the follow's is over. It is refused too.
+    // once the follow's is over, and the file is swapped in before it if
+    // the follow's own went in before the swap could be armed. It is
+    // refused too.
     platform::PersistentStore *store = document->persistentStore();
     ASSERT_NE(store, nullptr);
     QObject receiver;
@@ -1198,6 +1210,7 @@ TEST_F(DocumentFollowsInPlace, AFileSwappedInBeforeTheFoldIsNotFoldedInto)
     while (!folded && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_TRUE(folded) << "the fold gave no answer";
+    ASSERT_TRUE(swapped.load()) << "no fold came after the follow";
     EXPECT_FALSE(*folded) << "a fold went into the file put in the document's place";
     EXPECT_EQ(why.code(), platform::StoreError::ChangedElsewhere) << why.message().toStdString();
     EXPECT_EQ(bytesOf(path), otherBytes) << "the file put in the document's place was written";

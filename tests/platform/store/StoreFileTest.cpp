@@ -1380,6 +1380,25 @@ TEST(StoreFile, TheOwnersCloseEndsEveryConnectionBeforeAnotherFileTakesThePath)
         auto namesIn = [](const QString &file) {
             return OutsideProgram(file).texts("SELECT name FROM \"Client\" WHERE name NOT LIKE 'Client %'");
         };
+        // What of ours is still live beside a path another file took: pages
+        // in the log, or a descriptor or mapping of the index. An empty log
+        // and an index nobody of ours holds are the next reader's to take
+        // over (taken away by name, they could go just as another program
+        // opens them for the file now there).
+        auto oursBeside = [](const QString &file) {
+            QStringList live;
+            const QFileInfo log(file + QStringLiteral("-wal"));
+            if (log.exists() && log.size() > 0)
+                live.append(QStringLiteral("%1 bytes in the log").arg(log.size()));
+            const QString index = QFileInfo(file + QStringLiteral("-shm")).absoluteFilePath();
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            if (maps.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(maps.readAll()).contains(index))
+                live.append(QStringLiteral("the index mapped"));
+            for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+                if (fd.symLinkTarget().startsWith(index))
+                    live.append(QStringLiteral("the index open"));
+            return live;
+        };
 
         StoreError error;
         std::shared_ptr<PersistentStore> store = PersistentStore::open(path, model, &error);
@@ -1467,7 +1486,9 @@ TEST(StoreFile, TheOwnersCloseEndsEveryConnectionBeforeAnotherFileTakesThePath)
             EXPECT_FALSE(share->openConnection(&error)) << "a closed store handed out a connection";
             EXPECT_EQ(error.code(), StoreError::CannotOpen) << error.message().toStdString();
         }
-        if (c.holder != Holder::HeldPastTheWait) {
+        if (c.holder == Holder::RenamedAsItFolds) {
+            EXPECT_EQ(oursBeside(path).join(QStringLiteral(", ")).toStdString(), "") << "something of ours stays live beside the path";
+        } else if (c.holder != Holder::HeldPastTheWait) {
             EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "a log of ours stays beside the path";
             EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm"))) << "an index of ours stays beside the path";
         }
@@ -1488,8 +1509,7 @@ TEST(StoreFile, TheOwnersCloseEndsEveryConnectionBeforeAnotherFileTakesThePath)
             EXPECT_EQ(digest(path).toHex().toStdString(), olderBytes.toHex().toStdString())
                 << "the file refused was written";
             held.reset();
-            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "the log of ours stays beside the path";
-            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm"))) << "the index of ours stays beside the path";
+            EXPECT_EQ(oursBeside(path).join(QStringLiteral(", ")).toStdString(), "") << "something of ours stays live beside the path";
         }
         error = StoreError();
         std::shared_ptr<PersistentStore> reopened = PersistentStore::open(path, model, options, &error);
