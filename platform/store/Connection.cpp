@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -532,17 +533,65 @@ bool Connection::stillAtItsPath(StoreError *error) const
     if (!m_opened)
         return true;
     struct stat now = {};
-    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0
-        || (quint64(now.st_dev) == m_opened->device && quint64(now.st_ino) == m_opened->inode))
+    if (::stat(QFile::encodeName(m_path).constData(), &now) == 0
+        && (quint64(now.st_dev) != m_opened->device || quint64(now.st_ino) != m_opened->inode))
+        return StoreError::report(error, StoreError::ChangedElsewhere,
+                                  QStringLiteral("The document “%1” was replaced by another program; nothing was "
+                                                 "written to it.")
+                                      .arg(QFileInfo(m_path).fileName()));
+    // A write through a log nobody else reads any more would never reach
+    // the other programs, and its fold would put back, page by page, what
+    // they changed since.
+    if (logTakenAway(m_path))
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("Another program took the log of “%1” away while it was open here, so "
+                                                 "this window no longer sees the file as it is; nothing was written "
+                                                 "to it. Save your changes to a new file with Save As, then close the "
+                                                 "document and open it again.")
+                                      .arg(QFileInfo(m_path).fileName()));
+    return true;
+}
+
+bool Connection::logTakenAway(const QString &path)
+{
+    // The kernel names a mapped file by its path with every link resolved,
+    // " (deleted)" after it once it is gone from its folder.
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    const QByteArray index = QFile::encodeName(canonical.isEmpty() ? file.absoluteFilePath() : canonical) + "-shm";
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    // "start-end perms offset dev inode   path": SQLite maps the index
+    // whole, in pieces, all of the same file.
+    const QByteArray deleted = index + " (deleted)";
+    std::optional<quint64> mapped;
+    bool gone = false;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const bool whole = line.endsWith(index);
+        if (!whole && !line.endsWith(deleted))
+            continue;
+        const qsizetype at = line.indexOf('/');
+        if (at < 0 || line.size() - at != (whole ? index.size() : deleted.size()))
+            continue;
+        const QList<QByteArray> fields = line.left(at).simplified().split(' ');
+        if (fields.size() < 5)
+            continue;
+        mapped = fields.at(4).toULongLong();
+        gone = gone || !whole;
+    }
+    if (!mapped)
+        return false;
+    if (gone)
         return true;
-    return StoreError::report(error, StoreError::ChangedElsewhere,
-                              QStringLiteral("The document “%1” was replaced by another program; nothing was written "
-                                             "to it.")
-                                  .arg(QFileInfo(m_path).fileName()));
+    struct stat now = {};
+    return ::stat(index.constData(), &now) != 0 || quint64(now.st_ino) != *mapped;
 }
 
 bool Connection::logUsedByAnotherFile() const
 {
+    if (m_db && logTakenAway(m_path))
+        return true;
     if (stillAtItsPath())
         return false;
     {

@@ -1126,6 +1126,31 @@ bool Document::validateSaveUrl(const QUrl &url, QString *message) const
 
 bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *error)
 {
+    // The keyboard stays where the user had it: a copy ends the typing of
+    // the field it takes (Save As, Save To), and the panels of the save's
+    // work come and go over the window. Whatever holds the keyboard as the
+    // save begins has it again once the save is over, while it is still
+    // up and nothing else took it meanwhile.
+    const auto keyboardBack = [focused = QPointer<QWidget>(operation == SaveOperation::Autosave
+                                                                ? nullptr
+                                                                : QApplication::focusWidget())] {
+        QWidget *now = QApplication::focusWidget();
+        if (!focused || now == focused || !focused->isVisible() || !focused->isEnabled()
+            || (now && now->window() != focused->window()))
+            return;
+        // Taken by a view of the window, not by the user: the keyboard is
+        // given back as the user would give it, with a click into the view.
+        Window *window = qobject_cast<Window *>(focused->window());
+        for (QWidget *each = focused; window && each && each != window; each = each->parentWidget())
+            if (auto *view = dynamic_cast<View *>(each); view && view->acceptsFirstResponder()) {
+                if (window->firstResponder() != view)
+                    window->makeFirstResponder(view);
+                break;
+            }
+        if (focused && QApplication::focusWidget() != focused)
+            focused->setFocus(Qt::OtherFocusReason);
+    };
+    const auto giveKeyboardBack = qScopeGuard(keyboardBack);
     // Read once: a save the window runs while this one copies is its own.
     const bool ownVersionInPlace = std::exchange(m_writingOwnVersion, false);
     const StoreWork working(this);
@@ -1142,6 +1167,13 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         m_savesGivenUp = false;
     if (operation != SaveOperation::Autosave && !commitEditingBeforeSave(error))
         return false;
+    // Typing the save leaves untold (a value asked about once its typing
+    // ends) says why, where it is typed: the user asked for a save, and
+    // the title stays edited for it.
+    if (operation != SaveOperation::Autosave)
+        for (Window *window : editingWindows())
+            if (window && window->isVisible() && window->tellWhyTypingWaits())
+                break;
     // The file on disk must still be the one open: a save into a file that
     // was replaced, moved or deleted would be seen by nobody.
     if (inPlace && !isUntitled() && !reconcileWithFileOnDisk(operation != SaveOperation::Autosave, error))

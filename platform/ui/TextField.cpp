@@ -814,6 +814,23 @@ void TextField::commitEditingInPlace()
     m_typedOverChange = typedOverChange;
 }
 
+bool TextField::tellWhyTypingWaits()
+{
+    if (!m_session || m_endingSession || !hasEditedText() || !m_formatter)
+        return false;
+    const QString typed = m_editor->text();
+    QVariant typedValue;
+    if (typed == m_confirmedText || !m_formatter->getObjectValue(&typedValue, typed, nullptr))
+        return false;
+    const QString question = m_formatter->questionForObjectValue(typedValue, typed);
+    if (question.isEmpty())
+        return false;
+    // Asked once the typing ends, as commitEditingInPlace leaves it: the
+    // note says so, and the typing goes on.
+    RefusalNote::showUnder(m_editor, localized(QStringLiteral("Not saved yet: %1 Press Return to answer.")).arg(question));
+    return true;
+}
+
 bool TextField::sameValue(const QString &one, const QString &other) const
 {
     if (one == other)
