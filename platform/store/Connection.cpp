@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 #include <cerrno>
-#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -532,9 +532,7 @@ bool Connection::stillAtItsPath(StoreError *error) const
     // log ours.
     if (!m_opened)
         return true;
-    struct stat now = {};
-    if (::stat(QFile::encodeName(m_path).constData(), &now) == 0
-        && (quint64(now.st_dev) != m_opened->device || quint64(now.st_ino) != m_opened->inode))
+    if (pathNamesAnotherFile())
         return StoreError::report(error, StoreError::ChangedElsewhere,
                                   QStringLiteral("The document “%1” was replaced by another program; nothing was "
                                                  "written to it.")
@@ -542,7 +540,7 @@ bool Connection::stillAtItsPath(StoreError *error) const
     // A write through a log nobody else reads any more would never reach
     // the other programs, and its fold would put back, page by page, what
     // they changed since.
-    if (logTakenAway(m_path))
+    if (ownLogTakenAway())
         return StoreError::report(error, StoreError::CannotOpen,
                                   QStringLiteral("Another program took the log of “%1” away while it was open here, so "
                                                  "this window no longer sees the file as it is; nothing was written "
@@ -550,6 +548,31 @@ bool Connection::stillAtItsPath(StoreError *error) const
                                                  "document and open it again.")
                                       .arg(QFileInfo(m_path).fileName()));
     return true;
+}
+
+bool Connection::ownLogTakenAway() const
+{
+    if (!m_db || !m_opened)
+        return false;
+    // While another file of ours at the same path is open too (the one a
+    // file put in its place replaced), the index it mapped there, gone
+    // since, is that file's: the path's index is not judged from here.
+    {
+        QMutexLocker locked(&openFilesLock());
+        const auto file = openFiles().constFind(m_openFile);
+        if (file != openFiles().cend())
+            for (auto other = file->files.cbegin(); other != file->files.cend(); ++other)
+                if (other.value() > 0 && other.key() != qMakePair(m_opened->device, m_opened->inode))
+                    return false;
+    }
+    return logTakenAway(m_path);
+}
+
+bool Connection::pathNamesAnotherFile() const
+{
+    struct stat now = {};
+    return m_opened && ::stat(QFile::encodeName(m_path).constData(), &now) == 0
+           && (quint64(now.st_dev) != m_opened->device || quint64(now.st_ino) != m_opened->inode);
 }
 
 bool Connection::logTakenAway(const QString &path)
@@ -563,37 +586,39 @@ bool Connection::logTakenAway(const QString &path)
     if (!maps.open(QIODevice::ReadOnly))
         return false;
     // "start-end perms offset dev inode   path": SQLite maps the index
-    // whole, in pieces, all of the same file.
+    // whole, in pieces, all of the same file. An index of ours that another
+    // file put at the path since (Save As of the window's own version over a
+    // file that replaced it) is the one our connections there use: the log
+    // is taken away only where none of ours maps the index at the path now.
     const QByteArray deleted = index + " (deleted)";
-    std::optional<quint64> mapped;
-    bool gone = false;
+    bool mapped = false;
+    QSet<quint64> mappedThere;
     for (const QByteArray &line : maps.readAll().split('\n')) {
-        const bool whole = line.endsWith(index);
-        if (!whole && !line.endsWith(deleted))
+        const bool there = line.endsWith(index);
+        if (!there && !line.endsWith(deleted))
             continue;
         const qsizetype at = line.indexOf('/');
-        if (at < 0 || line.size() - at != (whole ? index.size() : deleted.size()))
+        if (at < 0 || line.size() - at != (there ? index.size() : deleted.size()))
             continue;
         const QList<QByteArray> fields = line.left(at).simplified().split(' ');
         if (fields.size() < 5)
             continue;
-        mapped = fields.at(4).toULongLong();
-        gone = gone || !whole;
+        mapped = true;
+        if (there)
+            mappedThere.insert(fields.at(4).toULongLong());
     }
     if (!mapped)
         return false;
-    if (gone)
-        return true;
     struct stat now = {};
-    return ::stat(index.constData(), &now) != 0 || quint64(now.st_ino) != *mapped;
+    return ::stat(index.constData(), &now) != 0 || !mappedThere.contains(quint64(now.st_ino));
 }
 
 bool Connection::logUsedByAnotherFile() const
 {
-    if (m_db && logTakenAway(m_path))
-        return true;
-    if (stillAtItsPath())
-        return false;
+    // Where the path still names this file, the log beside it is this
+    // file's unless another program took it away.
+    if (!pathNamesAnotherFile())
+        return ownLogTakenAway();
     {
         QMutexLocker locked(&openFilesLock());
         const auto file = openFiles().constFind(m_openFile);

@@ -213,6 +213,11 @@ public:
 
 private:
     Connection() = default;
+    // Whether another file than the one opened stands at the path now.
+    bool pathNamesAnotherFile() const;
+    // logTakenAway for this connection's file, while it is the only file of
+    // ours open at its path.
+    bool ownLogTakenAway() const;
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QByteArray, Statement *> m_statements;

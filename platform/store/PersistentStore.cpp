@@ -2320,7 +2320,8 @@ void PersistentStore::checkpointMeanwhile(QObject *receiver, std::function<void(
             // and the next fold opens the path again.
             // Nor is a log another program took away folded (see
             // Connection::logTakenAway).
-            if (folding->connection && Connection::logTakenAway(path)) {
+            if (folding->connection && identity && folding->connection->fileIdentity() == identity
+                && folding->connection->logUsedByAnotherFile()) {
                 folding->connection.reset();
                 error = StoreError(StoreError::CannotOpen,
                                    QStringLiteral("Another program took the log of “%1” away: it is not folded into "

@@ -123,6 +123,29 @@ QString openFileLocation(quint64 device, quint64 inode)
     return found;
 }
 
+// After the typing was ended for a copy or a revert: the keyboard goes back
+// to `focused` (a field of the window), as a click into it puts it, when
+// ending the typing left the window's keyboard nowhere.
+void giveKeyboardBack(QWidget *focused)
+{
+    if (!focused || !focused->isVisible() || !focused->isEnabled() || focused->window()->focusWidget() == focused)
+        return;
+    if (QWidget *now = focused->window()->focusWidget(); now && now != focused->window())
+        return;
+    Window *window = qobject_cast<Window *>(focused->window());
+    QPointer<QWidget> guard(focused);
+    for (QWidget *each = focused; window && each && each != window; each = each->parentWidget())
+        if (auto *view = dynamic_cast<View *>(each); view && view->acceptsFirstResponder()) {
+            if (window->firstResponder() != view)
+                window->makeFirstResponder(view);
+            break;
+        }
+    // In a window not active yet (the panel in front of it goes), the
+    // keyboard is there as the window comes back.
+    if (guard && guard->window()->focusWidget() != guard)
+        guard->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 Document::Document(std::shared_ptr<const Model> model, QObject *parent) : QObject(parent), m_model(std::move(model))
@@ -643,10 +666,28 @@ bool Document::hasEditingUnderWay() const
 bool Document::commitEditingBeforeSwap(StoreError *error)
 {
     QPointer<Document> self(this);
+    // What holds the keyboard in the window the user works in: the
+    // window's own place of it, whether the window is active or a panel
+    // (Save As's) is still in front of it.
+    QPointer<QWidget> focused;
+    {
+        Window *keyboardWindow = nullptr;
+        for (Window *window : editingWindows())
+            if (window && window == QApplication::activeWindow())
+                keyboardWindow = window;
+        if (!keyboardWindow)
+            keyboardWindow = firstWindow();
+        focused = keyboardWindow ? keyboardWindow->focusWidget() : nullptr;
+    }
     m_committingBeforeSwap = true;
     commitEditing();
     if (self)
         m_committingBeforeSwap = false;
+    // Ending the typing took the keyboard out of its field, and the window
+    // would come back with it nowhere (or in whatever field Qt picks): it
+    // goes back at once, before anything else can run, as a click into the
+    // field would put it, and the typing goes on there after the copy.
+    giveKeyboardBack(focused);
     if (self && m_context) {
         m_context->processPendingChanges();
         settleWorkedOutValues();
@@ -1126,31 +1167,6 @@ bool Document::validateSaveUrl(const QUrl &url, QString *message) const
 
 bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *error)
 {
-    // The keyboard stays where the user had it: a copy ends the typing of
-    // the field it takes (Save As, Save To), and the panels of the save's
-    // work come and go over the window. Whatever holds the keyboard as the
-    // save begins has it again once the save is over, while it is still
-    // up and nothing else took it meanwhile.
-    const auto keyboardBack = [focused = QPointer<QWidget>(operation == SaveOperation::Autosave
-                                                                ? nullptr
-                                                                : QApplication::focusWidget())] {
-        QWidget *now = QApplication::focusWidget();
-        if (!focused || now == focused || !focused->isVisible() || !focused->isEnabled()
-            || (now && now->window() != focused->window()))
-            return;
-        // Taken by a view of the window, not by the user: the keyboard is
-        // given back as the user would give it, with a click into the view.
-        Window *window = qobject_cast<Window *>(focused->window());
-        for (QWidget *each = focused; window && each && each != window; each = each->parentWidget())
-            if (auto *view = dynamic_cast<View *>(each); view && view->acceptsFirstResponder()) {
-                if (window->firstResponder() != view)
-                    window->makeFirstResponder(view);
-                break;
-            }
-        if (focused && QApplication::focusWidget() != focused)
-            focused->setFocus(Qt::OtherFocusReason);
-    };
-    const auto giveKeyboardBack = qScopeGuard(keyboardBack);
     // Read once: a save the window runs while this one copies is its own.
     const bool ownVersionInPlace = std::exchange(m_writingOwnVersion, false);
     const StoreWork working(this);

@@ -719,6 +719,8 @@ bool TextField::confirmValue(const QVariant &value)
     // Asked once: a text kept stays kept through every later end of editing.
     if (question.isEmpty() || text == m_confirmedText)
         return true;
+    // A note that said the question waits goes as it comes.
+    RefusalNote::dismiss();
     Alert alert;
     alert.setMessageText(question);
     alert.addButtonWithTitle(localized(QStringLiteral("Keep")));

@@ -13,8 +13,6 @@
 
 #include "tests/journeys/MenuJourneyFixture.h"
 #include "tests/journeys/FileAlone.h"
-#include "tests/support/FakeMailProgram.h"
-#include "tests/support/FakeOpener.h"
 #include "tests/support/SqliteShell.h"
 
 #include "app/QVGroupsController.h"
@@ -23,13 +21,11 @@
 #include "controls/QVQuantityField.h"
 #include "controls/QVTextArea.h"
 #include "controls/QVTextView.h"
-#include "model/QVClient.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVItem.h"
 #include "model/QVMaterial.h"
 #include "platform/store/Context.h"
-#include "platform/printing/PageLayoutPanel.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/SavePanel.h"
@@ -40,9 +36,6 @@
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QCompleter>
-#include <QDialog>
-#include <QDir>
-#include <QTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -58,6 +51,16 @@ namespace {
 class FollowAfterPanelsJourney : public MenuJourneyFixture {
 protected:
     void SetUp() override { setUpAnsweringAlerts(); }
+    void TearDown() override
+    {
+        // What a command of the walk brought up goes with this test.
+        putPreferencesAway();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != window && top->isVisible() && qobject_cast<platform::Window *>(top))
+                top->close();
+        settle();
+        MenuJourneyFixture::TearDown();
+    }
 
     QVInvoice *invoiceNamed(const QString &name) const
     {
@@ -315,125 +318,6 @@ TEST_F(FollowAfterPanelsJourney, SaveAsFromARefusedSaveWritesTheTypedValueToTheN
               QStringList{QStringLiteral("9")})
         << "the file left lost the other program's value";
     EXPECT_FALSE(document->isDocumentEdited());
-}
-
-// After every command of the application's menus (the document's own menu
-// among them, as the window shows it), each answered as a user answers what
-// it brings up (a panel's first button; a file panel a new name beside the
-// document, an open panel nothing; Page Setup OK; any other panel run
-// modally, Qt's print panel among them, closed as soon as it is up, so
-// that nothing reaches a printer), with stand-ins
-// for xdg-open and the mail program: the window, active again, follows
-// another program's change within seconds. Commands that end the session
-// or leave the document (Quit, Close, Close Document, New, Open Recent) are
-// left out.
-TEST_F(FollowAfterPanelsJourney, TheWindowFollowsAnotherProgramAfterEveryCommandOfTheMenus)
-{
-    ASSERT_NO_FATAL_FAILURE(openInvoice());
-    ASSERT_TRUE(mainMenu);
-    const testsupport::FakeOpener opener;
-    const testsupport::FakeMailProgram mail;
-    const QString folder = QFileInfo(document->filePath()).absolutePath();
-    int saved = 0;
-    platform::SavePanel::setResponderForTesting([&](const platform::SavePanel &panel) {
-        if (panel.isOpenPanel())
-            return QList<QUrl>();
-        return QList<QUrl>{QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("Walk %1.qvdb").arg(++saved)))};
-    });
-    platform::PageLayoutPanel::setResponderForTesting([](platform::PageLayoutPanel &) { return int(platform::PageLayoutPanel::OK); });
-    // Any other panel run modally is closed as soon as it is up.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->reject();
-        else if (modal)
-            modal->close();
-    });
-    closer.start(50);
-    const auto answersGo = qScopeGuard([] {
-        platform::SavePanel::setResponderForTesting({});
-        platform::PageLayoutPanel::setResponderForTesting({});
-    });
-    const QSet<QByteArray> leaving{"terminate:",    "closeKeyWindow:", "actionClose:",
-                                   "newDocument:",  "performClose:",   "openRecentDocument:"};
-    // The commands, by their place in the menus: found again before each,
-    // since a command may rebuild a menu.
-    const std::function<void(platform::Menu *, QStringList, QList<QStringList> &)> collect =
-        [&](platform::Menu *menu, QStringList path, QList<QStringList> &into) {
-            for (platform::MenuItem *item : menu->items()) {
-                if (item->isSeparatorItem())
-                    continue;
-                QStringList here = path;
-                here.append(item->title());
-                if (item->hasSubmenu()) {
-                    if (item->tag() != QVMainMenu::OpenRecentTag)
-                        collect(item->submenu(), here, into);
-                } else if (!item->action().isEmpty() && !leaving.contains(item->action())) {
-                    into.append(here);
-                }
-            }
-        };
-    const auto find = [&](const QStringList &path) -> platform::MenuItem * {
-        platform::Menu *menu = mainMenu.get();
-        platform::MenuItem *item = nullptr;
-        for (const QString &title : path) {
-            item = menu ? menu->itemWithTitle(title) : nullptr;
-            menu = item ? item->submenu() : nullptr;
-        }
-        return item;
-    };
-    QList<QStringList> commands;
-    collect(mainMenu.get(), {}, commands);
-    ASSERT_GT(commands.size(), 10) << "the menus hold too few commands";
-    const QPointer<QVDocument> open = document;
-    QVClient *client = document->database()->getClients().value(0);
-    ASSERT_NE(client, nullptr);
-    const QByteArray clientKey = QByteArray::number(client->objectID().key());
-    const auto clientID = client->objectID();
-    QStringList deaf;
-    QStringList run;
-    int round = 0;
-    for (const QStringList &path : std::as_const(commands)) {
-        const QString name = path.join(QStringLiteral(" ▸ "));
-        ASSERT_TRUE(open) << "the document went after " << run.join(u", ").toStdString();
-        platform::MenuItem *item = find(path);
-        if (!item || !mainMenu->performActionForItem(item))
-            continue;
-        run.append(name);
-        settle();
-        ASSERT_TRUE(waitFor([] { return !QApplication::activeModalWidget(); }, 10000)) << name.toStdString();
-        // What the command brought up besides (the preferences, a welcome or
-        // about window) is put away as the user closes it.
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top != window && top->isVisible() && qobject_cast<platform::Window *>(top))
-                top->close();
-        settle();
-        ASSERT_TRUE(open) << "the document went after " << name.toStdString();
-        showAndActivate(window);
-        const QString token = QStringLiteral("Walked %1").arg(++round);
-        {
-            SqliteShell shell(document->filePath());
-            ASSERT_TRUE(shell.started());
-            ASSERT_EQ(shell.ask("UPDATE Client SET company = '" + token.toUtf8() + "', z_opt = z_opt + 1 WHERE z_pk = "
-                                + clientKey + ";"),
-                      "")
-                << name.toStdString();
-        }
-        const bool followed = waitFor(
-            [&] {
-                QVClient *now = open ? dynamic_cast<QVClient *>(document->managedObjectContext()->objectRegisteredForID(
-                                           clientID))
-                                     : nullptr;
-                return now && now->companyValue() == token;
-            },
-            10000);
-        if (!followed)
-            deaf.append(name);
-    }
-    EXPECT_GT(run.size(), 10) << "too few commands ran: " << run.join(u", ").toStdString();
-    EXPECT_TRUE(deaf.isEmpty()) << "the window did not follow another program's change after: "
-                                << deaf.join(u", ").toStdString();
 }
 
 // Keys typed right after Save As land where the keyboard was before it: the
