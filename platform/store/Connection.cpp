@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QUrl>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -577,40 +579,60 @@ bool Connection::pathNamesAnotherFile() const
 
 bool Connection::logTakenAway(const QString &path)
 {
-    // The kernel names a mapped file by its path with every link resolved,
+    // The kernel names an open file by its path with every link resolved,
     // " (deleted)" after it once it is gone from its folder.
     const QFileInfo file(path);
     const QString canonical = file.canonicalFilePath();
     const QByteArray index = QFile::encodeName(canonical.isEmpty() ? file.absoluteFilePath() : canonical) + "-shm";
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    // "start-end perms offset dev inode   path": SQLite maps the index
-    // whole, in pieces, all of the same file. An index of ours that another
-    // file put at the path since (Save As of the window's own version over a
-    // file that replaced it) is the one our connections there use: the log
-    // is taken away only where none of ours maps the index at the path now.
+    // The index found ours last time is looked at by its name alone: the
+    // process's descriptors are looked through only when the file at the
+    // name is another or gone.
+    static QMutex knownLock;
+    // By inode and change time: a file made anew may take the number of one
+    // gone.
+    static QHash<QByteArray, QPair<quint64, qint64>> known;
+    struct stat now = {};
+    const bool there = ::stat(index.constData(), &now) == 0;
+    {
+        QMutexLocker locked(&knownLock);
+        if (there
+            && known.value(index)
+                   == qMakePair(quint64(now.st_ino), qint64(now.st_ctim.tv_sec) * 1000000000 + now.st_ctim.tv_nsec))
+            return false;
+    }
+    // SQLite keeps the index it maps open for as long as it maps it: the
+    // process's descriptors name it (by their links alone, nothing read).
     const QByteArray deleted = index + " (deleted)";
     bool mapped = false;
     QSet<quint64> mappedThere;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const bool there = line.endsWith(index);
-        if (!there && !line.endsWith(deleted))
-            continue;
-        const qsizetype at = line.indexOf('/');
-        if (at < 0 || line.size() - at != (there ? index.size() : deleted.size()))
-            continue;
-        const QList<QByteArray> fields = line.left(at).simplified().split(' ');
-        if (fields.size() < 5)
-            continue;
-        mapped = true;
-        if (there)
-            mappedThere.insert(fields.at(4).toULongLong());
+    if (DIR *listing = ::opendir("/proc/self/fd")) {
+        while (const dirent *each = ::readdir(listing)) {
+            if (each->d_name[0] == '.')
+                continue;
+            const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + each->d_name;
+            char target[4096];
+            const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+            if (length <= 0)
+                continue;
+            const QByteArray name(target, int(length));
+            const bool named = name == index;
+            if (!named && name != deleted)
+                continue;
+            mapped = true;
+            struct stat info = {};
+            if (named && ::stat(link.constData(), &info) == 0)
+                mappedThere.insert(quint64(info.st_ino));
+        }
+        ::closedir(listing);
     }
     if (!mapped)
         return false;
-    struct stat now = {};
-    return ::stat(index.constData(), &now) != 0 || !mappedThere.contains(quint64(now.st_ino));
+    if (!there || !mappedThere.contains(quint64(now.st_ino)))
+        return true;
+    QMutexLocker locked(&knownLock);
+    known.insert(index,
+                 qMakePair(quint64(now.st_ino), qint64(now.st_ctim.tv_sec) * 1000000000 + now.st_ctim.tv_nsec));
+    return false;
 }
 
 bool Connection::logUsedByAnotherFile() const
