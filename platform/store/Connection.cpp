@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QScopeGuard>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
@@ -790,20 +792,113 @@ bool Connection::stillAtItsPath(StoreError *error) const
                                       .arg(m_heldFileName));
     if (!m_opened)
         return true;
+    if (pathNamesAnotherFile())
+        return StoreError::report(error, StoreError::ChangedElsewhere,
+                                  QStringLiteral("The document “%1” was replaced by another program; nothing was "
+                                                 "written to it.")
+                                      .arg(QFileInfo(m_path).fileName()));
+    // A write through a log nobody else reads any more would never reach
+    // the other programs, and its fold would put back, page by page, what
+    // they changed since.
+    if (ownLogTakenAway())
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("Another program took the log of “%1” away while it was open here, so "
+                                                 "this window no longer sees the file as it is; nothing was written "
+                                                 "to it. Save your changes to a new file with Save As, then close the "
+                                                 "document and open it again.")
+                                      .arg(QFileInfo(m_path).fileName()));
+    return true;
+}
+
+bool Connection::ownLogTakenAway() const
+{
+    if (!m_db || !m_opened)
+        return false;
+    // While another file of ours at the same path is open too (the one a
+    // file put in its place replaced), the index it mapped there, gone
+    // since, is that file's: the path's index is not judged from here.
+    {
+        QMutexLocker locked(&openFilesLock());
+        const auto file = openFiles().constFind(m_openFile);
+        if (file != openFiles().cend())
+            for (auto other = file->files.cbegin(); other != file->files.cend(); ++other)
+                if (other.value() > 0 && other.key() != qMakePair(m_opened->device, m_opened->inode))
+                    return false;
+    }
+    return logTakenAway(m_path);
+}
+
+bool Connection::pathNamesAnotherFile() const
+{
     struct stat now = {};
-    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0
-        || (quint64(now.st_dev) == m_opened->device && quint64(now.st_ino) == m_opened->inode))
+    return m_opened && ::stat(QFile::encodeName(m_path).constData(), &now) == 0
+           && (quint64(now.st_dev) != m_opened->device || quint64(now.st_ino) != m_opened->inode);
+}
+
+bool Connection::logTakenAway(const QString &path)
+{
+    // The kernel names an open file by its path with every link resolved,
+    // " (deleted)" after it once it is gone from its folder.
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    const QByteArray index = QFile::encodeName(canonical.isEmpty() ? file.absoluteFilePath() : canonical) + "-shm";
+    // The index found ours last time is looked at by its name alone: the
+    // process's descriptors are looked through only when the file at the
+    // name is another or gone.
+    static QMutex knownLock;
+    // By inode and change time: a file made anew may take the number of one
+    // gone.
+    static QHash<QByteArray, QPair<quint64, qint64>> known;
+    struct stat now = {};
+    const bool there = ::stat(index.constData(), &now) == 0;
+    {
+        QMutexLocker locked(&knownLock);
+        if (there
+            && known.value(index)
+                   == qMakePair(quint64(now.st_ino), qint64(now.st_ctim.tv_sec) * 1000000000 + now.st_ctim.tv_nsec))
+            return false;
+    }
+    // SQLite keeps the index it maps open for as long as it maps it: the
+    // process's descriptors name it (by their links alone, nothing read).
+    const QByteArray deleted = index + " (deleted)";
+    bool mapped = false;
+    QSet<quint64> mappedThere;
+    if (DIR *listing = ::opendir("/proc/self/fd")) {
+        while (const dirent *each = ::readdir(listing)) {
+            if (each->d_name[0] == '.')
+                continue;
+            const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + each->d_name;
+            char target[4096];
+            const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+            if (length <= 0)
+                continue;
+            const QByteArray name(target, int(length));
+            const bool named = name == index;
+            if (!named && name != deleted)
+                continue;
+            mapped = true;
+            struct stat info = {};
+            if (named && ::stat(link.constData(), &info) == 0)
+                mappedThere.insert(quint64(info.st_ino));
+        }
+        ::closedir(listing);
+    }
+    if (!mapped)
+        return false;
+    if (!there || !mappedThere.contains(quint64(now.st_ino)))
         return true;
-    return StoreError::report(error, StoreError::ChangedElsewhere,
-                              QStringLiteral("The document “%1” was replaced by another program; nothing was written "
-                                             "to it.")
-                                  .arg(QFileInfo(m_path).fileName()));
+    QMutexLocker locked(&knownLock);
+    known.insert(index,
+                 qMakePair(quint64(now.st_ino), qint64(now.st_ctim.tv_sec) * 1000000000 + now.st_ctim.tv_nsec));
+    return false;
 }
 
 bool Connection::logUsedByAnotherFile() const
 {
-    if (stillAtItsPath())
-        return false;
+    // Where the path still names this file, the log beside it is this
+    // file's unless another program took it away.
+    if (!pathNamesAnotherFile())
+        return ownLogTakenAway();
     {
         QMutexLocker locked(&openFilesLock());
         const auto file = openFiles().constFind(m_openFile);

@@ -194,13 +194,28 @@ public:
     std::optional<FileIdentity> fileIdentity() const;
 
     // Whether the path still names the file the connection opened, or
-    // nothing; false (StoreError::ChangedElsewhere) once another file stands
-    // there. Every write transaction asks before it begins and commits.
+    // nothing, and the log's index beside it is the one this process uses;
+    // false (StoreError::ChangedElsewhere) once another file stands there,
+    // or once another program took the log and its index away (see
+    // logTakenAway). Every write transaction asks before it begins and
+    // commits, and every fold before it folds.
     bool stillAtItsPath(StoreError *error = nullptr) const;
+    // Whether the index of the log beside `path` that this process maps is
+    // no longer the one there (gone, or another file in its place). Closing
+    // any descriptor of this process on a file drops every lock the process
+    // holds on it (a panel that read the file to tell its kind): another
+    // program then takes the file for unused, folds the log into it as it
+    // closes and takes log and index away. Our connections would go on with
+    // a log and index nobody else reads, see none of that program's later
+    // commits, and fold pages of the state they hold over them. False where
+    // this process maps no index of that path (a file not in write-ahead
+    // mode, a file read as it lies).
+    static bool logTakenAway(const QString &path);
     // Whether another file stands at the path and the log beside it is used
     // for that file (by another process, or by a connection of ours to
-    // it): the log is then that file's, and this connection neither folds
-    // it nor takes it away. One nobody else uses holds this file's pages
+    // it), or the log was taken away (logTakenAway): the log is then no
+    // longer this file's, and this connection neither folds it nor takes
+    // it away. One nobody else uses holds this file's pages
     // only, and is folded into it before the other file's reader comes.
     bool logUsedByAnotherFile() const;
     // Runs twice as the connection closes: with false just before, its
@@ -238,6 +253,11 @@ private:
     // Whether no other connection of this process has the file this one
     // opened (by its device and inode).
     bool lastOnItsFile() const;
+    // Whether another file than the one opened stands at the path now.
+    bool pathNamesAnotherFile() const;
+    // logTakenAway for this connection's file, while it is the only file of
+    // ours open at its path.
+    bool ownLogTakenAway() const;
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QByteArray, Statement *> m_statements;

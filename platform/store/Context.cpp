@@ -2510,6 +2510,12 @@ bool Context::moveToStore(std::shared_ptr<PersistentStore> store, StoreError *er
     m_changedElsewhere = false;
     m_logSeen.reset();
     m_schemaSeen = -1;
+    // A value typed over another program's change met that change in the
+    // file left behind: a copy that took none of that program's commits
+    // since is the window's own, and the value typed is the user's to
+    // write there (Save As from a save that was refused for it).
+    if (!othersInCopy)
+        m_typedOver.clear();
     // Lookups read through the other file are read again.
     m_remembered.clear();
     ++m_readEpoch;

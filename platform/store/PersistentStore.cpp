@@ -1903,8 +1903,9 @@ void PersistentStore::close(int waitMilliseconds)
     const int othersOpen = m_counted ? storesOpenAt(m_path, -1) : 0;
     // The log beside a path another file has taken is that file's (see
     // ~Connection): it is neither folded nor started afresh from here.
-    const bool replaced =
-        m_letGoOfLog || (m_connection && fileReplacedAtPath() && m_connection->logUsedByAnotherFile());
+    // So is a log another program took away (folding it would put back what
+    // that program changed since).
+    const bool replaced = m_letGoOfLog || (m_connection && m_connection->logUsedByAnotherFile());
     if (m_connection && !m_readOnly && !replaced) {
         // Back to one self-contained file at rest: everything in the log
         // goes into the file, and the log and its index go once the last
@@ -2561,7 +2562,16 @@ void PersistentStore::checkpointMeanwhile(QObject *receiver, std::function<void(
             // fold's connection must have the document's own file open,
             // looked at just before it folds; one that does not is let go,
             // and the next fold opens the path again.
-            if (folding->connection && (!identity || folding->connection->fileIdentity() != identity)) {
+            // Nor is a log another program took away folded (see
+            // Connection::logTakenAway).
+            if (folding->connection && identity && folding->connection->fileIdentity() == identity
+                && folding->connection->logUsedByAnotherFile()) {
+                folding->connection.reset();
+                error = StoreError(StoreError::CannotOpen,
+                                   QStringLiteral("Another program took the log of “%1” away: it is not folded into "
+                                                  "the file.")
+                                       .arg(name));
+            } else if (folding->connection && (!identity || folding->connection->fileIdentity() != identity)) {
                 folding->connection.reset();
                 error = StoreError(StoreError::ChangedElsewhere,
                                    QStringLiteral("The document “%1” was moved or replaced on the disk: its log is "

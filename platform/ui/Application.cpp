@@ -14,6 +14,7 @@
 #include "platform/ui/ApplicationStyle.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/NameOnlyFilePanels.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowDelegate.h"
@@ -50,6 +51,9 @@ Application::Application(QObject *parent) : QObject(parent)
     }
     qApp->installEventFilter(this);
     ApplicationStyle::install();
+    // No panel of this process reads a file to tell its kind: closing what
+    // it read would let go of SQLite's locks on an open document.
+    NameOnlyFilePanels::install();
     if (auto *app = qobject_cast<QApplication *>(qApp))
         connect(app, &QApplication::focusChanged, this, &Application::focusChanged);
 }

@@ -154,6 +154,29 @@ void closePopUpsBeforeAsking()
             window->closeForAnotherState();
 }
 
+// After the typing was ended for a copy or a revert: the keyboard goes back
+// to `focused` (a field of the window), as a click into it puts it, when
+// ending the typing left the window's keyboard nowhere.
+void giveKeyboardBack(QWidget *focused)
+{
+    if (!focused || !focused->isVisible() || !focused->isEnabled() || focused->window()->focusWidget() == focused)
+        return;
+    if (QWidget *now = focused->window()->focusWidget(); now && now != focused->window())
+        return;
+    Window *window = qobject_cast<Window *>(focused->window());
+    QPointer<QWidget> guard(focused);
+    for (QWidget *each = focused; window && each && each != window; each = each->parentWidget())
+        if (auto *view = dynamic_cast<View *>(each); view && view->acceptsFirstResponder()) {
+            if (window->firstResponder() != view)
+                window->makeFirstResponder(view);
+            break;
+        }
+    // In a window not active yet (the panel in front of it goes), the
+    // keyboard is there as the window comes back.
+    if (guard && guard->window()->focusWidget() != guard)
+        guard->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 Document::Document(std::shared_ptr<const Model> model, QObject *parent) : QObject(parent), m_model(std::move(model))
@@ -680,10 +703,28 @@ bool Document::hasEditingUnderWay() const
 bool Document::commitEditingBeforeSwap(StoreError *error)
 {
     QPointer<Document> self(this);
+    // What holds the keyboard in the window the user works in: the
+    // window's own place of it, whether the window is active or a panel
+    // (Save As's) is still in front of it.
+    QPointer<QWidget> focused;
+    {
+        Window *keyboardWindow = nullptr;
+        for (Window *window : editingWindows())
+            if (window && window == QApplication::activeWindow())
+                keyboardWindow = window;
+        if (!keyboardWindow)
+            keyboardWindow = firstWindow();
+        focused = keyboardWindow ? keyboardWindow->focusWidget() : nullptr;
+    }
     m_committingBeforeSwap = true;
     commitEditing();
     if (self)
         m_committingBeforeSwap = false;
+    // Ending the typing took the keyboard out of its field, and the window
+    // would come back with it nowhere (or in whatever field Qt picks): it
+    // goes back at once, before anything else can run, as a click into the
+    // field would put it, and the typing goes on there after the copy.
+    giveKeyboardBack(focused);
     if (self && m_context) {
         m_context->processPendingChanges();
         settleWorkedOutValues();
@@ -1199,6 +1240,13 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         m_savesGivenUp = false;
     if (operation != SaveOperation::Autosave && !commitEditingBeforeSave(error))
         return false;
+    // Typing the save leaves untold (a value asked about once its typing
+    // ends) says why, where it is typed: the user asked for a save, and
+    // the title stays edited for it.
+    if (operation != SaveOperation::Autosave)
+        for (Window *window : editingWindows())
+            if (window && window->isVisible() && window->tellWhyTypingWaits())
+                break;
     // The file on disk must still be the one open: a save into a file that
     // was replaced, moved or deleted would be seen by nobody.
     if (inPlace && !isUntitled() && !reconcileWithFileOnDisk(operation != SaveOperation::Autosave, error))

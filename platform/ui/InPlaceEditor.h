@@ -27,6 +27,11 @@ public:
     virtual void commitEditingInPlace() = 0;
     // Whether the editor holds typing that has not gone where its end sends it.
     virtual bool hasUncommittedEditing() const = 0;
+    // After commitEditingInPlace for a save the user asked for: typing that
+    // it left untold because it waits for the end of the typing (a value to
+    // ask about) says why, where the user looks, and answers true. A save
+    // never passes over typing without a word.
+    virtual bool tellWhyTypingWaits() { return false; }
 
     // What the user is typing in the editor: the text, what the editor
     // showed as the typing began, the selection (anchor and caret) and

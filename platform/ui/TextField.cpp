@@ -719,6 +719,8 @@ bool TextField::confirmValue(const QVariant &value)
     // Asked once: a text kept stays kept through every later end of editing.
     if (question.isEmpty() || text == m_confirmedText)
         return true;
+    // A note that said the question waits goes as it comes.
+    RefusalNote::dismiss();
     Alert alert;
     alert.setMessageText(question);
     alert.addButtonWithTitle(localized(QStringLiteral("Keep")));
@@ -812,6 +814,23 @@ void TextField::commitEditingInPlace()
     // What the typing went to may write it later (a bubble's Done): until
     // then it is typed over the change still.
     m_typedOverChange = typedOverChange;
+}
+
+bool TextField::tellWhyTypingWaits()
+{
+    if (!m_session || m_endingSession || !hasEditedText() || !m_formatter)
+        return false;
+    const QString typed = m_editor->text();
+    QVariant typedValue;
+    if (typed == m_confirmedText || !m_formatter->getObjectValue(&typedValue, typed, nullptr))
+        return false;
+    const QString question = m_formatter->questionForObjectValue(typedValue, typed);
+    if (question.isEmpty())
+        return false;
+    // Asked once the typing ends, as commitEditingInPlace leaves it: the
+    // note says so, and the typing goes on.
+    RefusalNote::showUnder(m_editor, localized(QStringLiteral("Not saved yet: %1 Press Return to answer.")).arg(question));
+    return true;
 }
 
 bool TextField::sameValue(const QString &one, const QString &other) const

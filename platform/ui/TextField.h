@@ -151,6 +151,7 @@ public:
     // comes as the editing ends). Nothing happens without a session.
     void commitEditingInPlace() override;
     bool hasUncommittedEditing() const override { return hasEditedText(); }
+    bool tellWhyTypingWaits() override;
     // What the user is typing in the field (see InPlaceEditor::Typing).
     std::optional<Typing> typing() const override;
     // A field made again in place of the one the user typed in goes on with

@@ -891,6 +891,17 @@ void Window::commitEditingInPlace()
             other->commitEditingInPlace();
 }
 
+bool Window::tellWhyTypingWaits()
+{
+    for (InPlaceEditor *editor : InPlaceEditor::editorsIn(this))
+        if (editor->hasUncommittedEditing() && editor->tellWhyTypingWaits())
+            return true;
+    for (Window *other : windowsEditingWithThis())
+        if (other->isVisible() && other->tellWhyTypingWaits())
+            return true;
+    return false;
+}
+
 void Window::commitTypingOfNewObjects()
 {
     if (typingCompletesNewObject()) {

@@ -165,6 +165,11 @@ public:
     // user's hands. Every in-place editor of the window, of its sheet, its
     // pop-overs and its child windows is asked, whatever its kind.
     virtual void commitEditingInPlace();
+    // After commitEditingInPlace for a save the user asked for: every editor
+    // of this window and the windows up within it whose typing waits for
+    // its end says why (InPlaceEditor::tellWhyTypingWaits). True when one
+    // did.
+    bool tellWhyTypingWaits();
     // Whether an editor there holds typing that is not in the objects yet.
     virtual bool hasEditingUnderWay() const;
     // Whether the typing here makes an object that is nothing without it (a

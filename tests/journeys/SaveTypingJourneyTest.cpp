@@ -83,6 +83,21 @@ enum class TypingSave { SaveKey, TimerAutosave, SaveAs, CloseWindow, Quit, Follo
 
 using TypingCase = std::tuple<TypingEditor, TypingSave>;
 
+// Another program's commit, through a connection of its own.
+struct SaveTypingJourneyOther {
+    static bool commit(const QString &path, const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        if (ok) {
+            sqlite3_busy_timeout(db, 10000);
+            ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_close(db);
+        return ok;
+    }
+};
+
 class SaveTypingJourney : public MenuJourneyFixture, public ::testing::WithParamInterface<TypingCase> {
 protected:
     void SetUp() override
@@ -503,6 +518,35 @@ TEST_F(SaveTypingJourney, ARateAbove100IsAskedAboutOnceAtTheEndOfItsTypingNotByS
     const QString copy = dir.filePath(QStringLiteral("rate-kept.sqlite"));
     EXPECT_TRUE(rowsOfFileAlone(document->filePath(), copy, "SELECT name || '=' || value FROM Tax")
                     .contains(QStringLiteral("VAT=1.5")));
+}
+
+// Ctrl+S under a rate above 100 % still being typed, which it leaves for
+// the question at the end of the typing, says so under the field rather
+// than pass over it without a word while another program's rate stays in
+// the file; the typing goes on, and nothing is asked.
+TEST_F(SaveTypingJourney, ASaveUnderARateAbove100StillTypedSaysWhyItIsNotSaved)
+{
+    const QString path = document->filePath();
+    const quint64 followed = document->followedInPlace();
+    ASSERT_TRUE(SaveTypingJourneyOther::commit(path, "UPDATE Tax SET value = '0.2', z_opt = z_opt + 1 WHERE name = 'VAT'"));
+    ASSERT_TRUE(waitFor([&] { return document->followedInPlace() > followed; }, 10000)) << "the commit was not followed";
+    ASSERT_NO_FATAL_FAILURE(editVatRate());
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("150"));
+    asked.clear();
+    platform::RefusalNote::dismiss();
+    menuKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(asked.isEmpty()) << "a save asked: " << asked.join(QLatin1Char('|')).toStdString();
+    platform::RefusalNote *note = platform::RefusalNote::shown();
+    ASSERT_NE(note, nullptr) << "the save said nothing of the rate it left out";
+    EXPECT_TRUE(note->text().contains(QStringLiteral("150"))) << note->text().toStdString();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isEditing()) << "the save ended the typing";
+    EXPECT_EQ(field->stringValue(), QStringLiteral("150"));
+    EXPECT_TRUE(document->isDocumentEdited());
+    const QString copy = dir.filePath(QStringLiteral("rate-untold.sqlite"));
+    EXPECT_TRUE(rowsOfFileAlone(path, copy, "SELECT name || '=' || value FROM Tax").contains(QStringLiteral("VAT=0.2")));
+    platform::RefusalNote::dismiss();
 }
 
 // Every field a tax rate is typed in: the preferences' rate, an invoice
