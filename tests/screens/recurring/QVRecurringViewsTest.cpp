@@ -134,7 +134,12 @@ TEST_F(RecurringViews, AnAmountWiderThanItsColumnShowsWholeInTheTable)
         column->setWidth(60);
         const platform::StyledText shown = table->objectValueForTableColumn(QString::fromLatin1(identifier), row);
         EXPECT_TRUE(shown.string().contains(QStringLiteral("1,733,333,313.00"))) << shown.string().toStdString();
-        EXPECT_LE(shown.size().width(), column->width() - 10 + 0.5) << "the amount overflows its cell";
+        // Never cut, nor shrunk past reading: the column grows to hold it,
+        // for this window alone.
+        EXPECT_GE(shown.attributesAt(0).font.pointSize(), 8) << "the amount is drawn too small to read";
+        table->reloadCellValues();
+        settle();
+        EXPECT_LE(shown.size().width(), column->width() - 10 + 0.5) << "the column does not grow to hold the amount";
     }
     platform::TableColumn *order = table->table()->tableColumnWithIdentifier(QStringLiteral("Order"));
     ASSERT_NE(order, nullptr);
