@@ -14,6 +14,7 @@
 #include "platform/ui/ApplicationStyle.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowDelegate.h"
@@ -85,7 +86,8 @@ Window *Application::modalWindow() const
 
 bool Application::hasModalWindow() const
 {
-    return modalWindow() != nullptr || QApplication::activeModalWidget() != nullptr;
+    return modalWindow() != nullptr || QApplication::activeModalWidget() != nullptr
+           || StoreWorkPanel::shownPanel() != nullptr;
 }
 
 Application *Application::existing()
