@@ -184,6 +184,11 @@ protected:
         // pop-ups (a menu open stays usable) and tips.
         if (!m_panel->isVisible() || window->type() == Qt::Popup || window->type() == Qt::ToolTip)
             return false;
+        // A modal window that came up while the work runs (an alert, a
+        // repair's panel) stands over ours and is the user's to answer:
+        // Qt keeps the rest from input meanwhile.
+        if (QGuiApplication::modalWindow())
+            return false;
         if (key) {
             // Escape typed before the panel has the keyboard cancels a
             // wait as it would once the panel has it.
