@@ -15,6 +15,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/NameOnlyFilePanels.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowDelegate.h"
@@ -89,7 +90,8 @@ Window *Application::modalWindow() const
 
 bool Application::hasModalWindow() const
 {
-    return modalWindow() != nullptr || QApplication::activeModalWidget() != nullptr;
+    return modalWindow() != nullptr || QApplication::activeModalWidget() != nullptr
+           || StoreWorkPanel::shownPanel() != nullptr;
 }
 
 Application *Application::existing()

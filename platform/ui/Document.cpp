@@ -2317,7 +2317,7 @@ bool Document::freeToActOnNews()
         m_lookAfterStoreWork = true;
         return false;
     }
-    return !QApplication::activeModalWidget();
+    return !QApplication::activeModalWidget() && !StoreWorkPanel::shownPanel();
 }
 
 Document::StoreWork::StoreWork(Document *document) : m_document(document)

@@ -11,6 +11,8 @@
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
+#include <QList>
 #include <atomic>
 #include <deque>
 #include <limits>
@@ -43,6 +45,13 @@ constexpr int StoreWorkShowLookMs = 50;
 // How long a wait without a limit waits where no window can offer Cancel.
 constexpr int DefaultUnwatchedLimitMs = 10000;
 
+// The panels of the work under way, the innermost last.
+QList<QPointer<QProgressDialog>> &panelsUnderWay()
+{
+    static QList<QPointer<QProgressDialog>> panels;
+    return panels;
+}
+
 // A busy bar that comes up only once the work has taken a moment, and stays
 // until the work says it is over. It stands over the window that has the
 // keyboard, which may close and go while the work runs (the windows answer
@@ -55,7 +64,13 @@ public:
         m_panel->setWindowTitle(QApplication::applicationDisplayName());
         m_panel->setLabelText(label);
         m_panel->setRange(0, 0);
-        m_panel->setWindowModality(Qt::ApplicationModal);
+        // Not modal to Qt, though it stands for a modal panel: Qt drops
+        // every key sent to a window under a modal one, and under X the
+        // keyboard stays with the window beneath until the window manager
+        // hands it to the panel, so a key typed as the panel shows would be
+        // lost. The panel's own filter (KeysTypedMeanwhile) keeps the other
+        // windows from input instead, and takes their keys in order.
+        m_panel->setWindowModality(Qt::NonModal);
         m_panel->setAutoClose(false);
         m_panel->setAutoReset(false);
         // The panel is shown here, never by the dialog's own timer: a
@@ -76,8 +91,13 @@ public:
                 panel->show();
         });
         showing->start();
+        panelsUnderWay().append(m_panel);
     }
-    ~WorkPanel() { delete m_panel.data(); }
+    ~WorkPanel()
+    {
+        panelsUnderWay().removeAll(m_panel);
+        delete m_panel.data();
+    }
     WorkPanel(const WorkPanel &) = delete;
     WorkPanel &operator=(const WorkPanel &) = delete;
     // None once it went with its window.
@@ -145,16 +165,97 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (!m_panel || !event->spontaneous())
+            return false;
+        QWindow *window = topWindowOf(watched);
+        if (!window)
+            return false;
         const QEvent::Type type = event->type();
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        const bool key =
+            type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+        if (window == m_panel->windowHandle()) {
+            if (!key)
+                return false;
+            if (m_escapeCancels && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                return false;
+            return takeKey(event);
+        }
+        // The other windows are under the panel once it shows, but for
+        // pop-ups (a menu open stays usable) and tips.
+        if (!m_panel->isVisible() || window->type() == Qt::Popup || window->type() == Qt::ToolTip)
             return false;
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (!m_panel || !widget || widget->window() != m_panel.data())
+        // A modal window that came up while the work runs (an alert, a
+        // repair's panel) stands over ours and is the user's to answer:
+        // Qt keeps the rest from input meanwhile.
+        if (QGuiApplication::modalWindow())
             return false;
-        if (m_escapeCancels && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        if (key) {
+            // Escape typed before the panel has the keyboard cancels a
+            // wait as it would once the panel has it.
+            if (m_escapeCancels && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+                event->accept();
+                if (type == QEvent::KeyPress) {
+                    if (auto *progress = qobject_cast<QProgressDialog *>(m_panel.data()))
+                        progress->reject();
+                }
+                return true;
+            }
+            return takeKey(event);
+        }
+        if (blockedInput(type)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static QWindow *topWindowOf(QObject *watched)
+    {
+        QWindow *window = nullptr;
+        if (auto *widget = qobject_cast<QWidget *>(watched))
+            window = widget->window()->windowHandle();
+        else
+            window = qobject_cast<QWindow *>(watched);
+        while (window && window->parent())
+            window = window->parent();
+        return window;
+    }
+
+    static bool blockedInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        // The window manager's close button of a window under the panel.
+        case QEvent::Close:
+            return true;
+        default:
             return false;
-        // Taken here, a key goes no further (to the panel's parents).
-        if (type != QEvent::ShortcutOverride)
+        }
+    }
+
+    // Taken here, a key goes no further (to the window it was typed to, or
+    // the panel's parents).
+    static bool takeKey(QEvent *event)
+    {
+        if (event->type() != QEvent::ShortcutOverride)
             keysMeanwhile().keys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(event)->clone()));
         event->accept();
         return true;
@@ -178,6 +279,16 @@ void StoreWorkPanel::handOnKeysTypedMeanwhile()
     if (kept.holds > 0)
         --kept.holds;
     handOnKeys();
+}
+
+QWidget *StoreWorkPanel::shownPanel()
+{
+    const QList<QPointer<QProgressDialog>> &panels = panelsUnderWay();
+    for (auto it = panels.crbegin(); it != panels.crend(); ++it) {
+        if (*it && (*it)->isVisible())
+            return it->data();
+    }
+    return nullptr;
 }
 
 void StoreWorkPanel::setWorkGateForTesting(std::function<void()> gate)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace platform {
 
 // Runs a piece of the store's work that may take seconds (the full check of
@@ -31,6 +33,10 @@ public:
     // nested pairs: the last end of a hold hands them on.
     static void holdKeysTypedMeanwhile();
     static void handOnKeysTypedMeanwhile();
+    // The panel of run or waitFor in front now (the innermost of nested
+    // ones), once it shows; none otherwise. While one shows, the other
+    // windows take no input: it stands for a modal panel.
+    static QWidget *shownPanel();
     // Runs first on the work's thread of every run from now on, so that a
     // test can hold the work back and watch the window meanwhile; none by
     // default.

@@ -1301,7 +1301,7 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
     QTimer whilePanel;
     whilePanel.setInterval(20);
     QObject::connect(&whilePanel, &QTimer::timeout, [&] {
-        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        auto *panel = qobject_cast<QProgressDialog *>(platform::StoreWorkPanel::shownPanel());
         if (!panel || !panel->isVisible() || panelShown)
             return;
         panelShown = true;
@@ -1402,7 +1402,7 @@ TEST_F(FollowInPlaceJourney, KeysTypedWhileTheFileIsReadAgainLandInOrderAndSaveW
         QObject::connect(&whileReading, &QTimer::timeout, [&] {
             if (!reading.load())
                 return;
-            auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            auto *panel = qobject_cast<QProgressDialog *>(platform::StoreWorkPanel::shownPanel());
             const bool shown = panel && panel->isVisible();
             if (!typedBefore) {
                 typedBefore = true;

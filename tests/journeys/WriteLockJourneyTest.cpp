@@ -20,6 +20,7 @@
 #include "model/QVTimerInterval.h"
 #include "platform/store/Context.h"
 #include "platform/ui/DraggingSession.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVInvoiceGridViewItem.h"
@@ -80,7 +81,7 @@ private:
 // Cancel.
 QProgressDialog *waitPanel()
 {
-    auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+    auto *panel = qobject_cast<QProgressDialog *>(platform::StoreWorkPanel::shownPanel());
     if (!panel || !panel->isVisible() || !panel->windowHandle()
         || !panel->labelText().startsWith(QStringLiteral("Waiting for another program to finish writing")))
         return nullptr;

@@ -2448,7 +2448,8 @@ void pressCancelOfPanelSaying(QTimer &poll, const QString &words, bool &pressed,
                 poll.stop();
             return;
         }
-        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        auto *panel = qobject_cast<QProgressDialog *>(
+            platform::StoreWorkPanel::shownPanel() ? platform::StoreWorkPanel::shownPanel() : QApplication::activeModalWidget());
         if (!panel || !panel->isVisible() || !panel->windowHandle() || !panel->labelText().startsWith(words))
             return;
         auto *cancel = panel->findChild<QPushButton *>();

@@ -95,19 +95,29 @@ TEST(StoreWorkPanelTest, TheWindowThePanelStandsOverMayGoWhileTheWorkRuns)
 // in the field the user was typing in, in the order typed, for the work on a
 // thread and for the wait for another program's write alike; the wait's
 // Escape is its Cancel. Before, what was typed under the wait's panel was
-// lost (and Return there ended the wait as Cancel does).
+// lost (and Return there ended the wait as Cancel does). Keys typed as the
+// panel shows, before the window manager hands it the keyboard, go to the
+// window beneath: they land the same (before, Qt dropped every key sent to a
+// window under a modal panel, and the one typed at that moment was lost).
 TEST(StoreWorkPanelTest, KeysTypedUnderAPanelLandInTheFieldBeneathInOrder)
 {
     const struct {
         const char *how;
         bool wait;
+        bool toWindowBeneath;
         QList<Qt::Key> keys;
         QString landed;
         bool answer;
     } cases[] = {
-        {"work on a thread", false, {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_C}, QStringLiteral("abc"), true},
-        {"a wait for an answer", true, {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_C}, QStringLiteral("abc"), true},
-        {"a wait cancelled by Escape", true, {Qt::Key_A, Qt::Key_Escape}, QStringLiteral("a"), false},
+        {"work on a thread", false, false, {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_C}, QStringLiteral("abc"), true},
+        {"a wait for an answer", true, false, {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_C}, QStringLiteral("abc"), true},
+        {"a wait cancelled by Escape", true, false, {Qt::Key_A, Qt::Key_Escape}, QStringLiteral("a"), false},
+        {"work on a thread, keys to the window beneath", false, true,
+         {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_C}, QStringLiteral("abc"), true},
+        {"a wait, keys to the window beneath", true, true, {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_C},
+         QStringLiteral("abc"), true},
+        {"a wait cancelled by Escape to the window beneath", true, true, {Qt::Key_A, Qt::Key_Escape},
+         QStringLiteral("a"), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
@@ -129,8 +139,9 @@ TEST(StoreWorkPanelTest, KeysTypedUnderAPanelLandInTheFieldBeneathInOrder)
             if (typed || !panel || !panel->isVisible())
                 return;
             typed = true;
+            QWindow *to = c.toWindowBeneath ? window.windowHandle() : panel->windowHandle();
             for (const Qt::Key key : c.keys)
-                QTest::keyClick(panel->windowHandle(), key);
+                QTest::keyClick(to, key);
         });
         typing.start();
         const auto over = [&] { return typed.load() || waited.elapsed() > 10000; };
@@ -177,7 +188,7 @@ TEST(StoreWorkPanelTest, CancelWinsOverAnAnswerThatComesAfterIt)
     typing.setInterval(10);
     QObject::connect(&typing, &QTimer::timeout, [&] {
         // The wait's own panel, the one that holds the keyboard.
-        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        auto *panel = qobject_cast<QProgressDialog *>(platform::StoreWorkPanel::shownPanel());
         if (escaped || !panel || !panel->isVisible())
             return;
         // Runs after the wait's own answer to Cancel: the answer is there
