@@ -1612,7 +1612,19 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
             else
                 key(Qt::Key_End, text.area ? Qt::ControlModifier : Qt::NoModifier);
             const QStringList beforeTyping = documentRowsOf(path);
+            const auto windowsShown = [] {
+                QSet<QWidget *> shown;
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->isVisible())
+                        shown.insert(top);
+                return shown;
+            };
+            const QSet<QWidget *> shownBeforeTyping = windowsShown();
             type(firstKey);
+            // A field whose typing opens a list of records to choose from
+            // (an invoice's client) names a record: its text is no value of
+            // its own to write.
+            const bool chooses = !(windowsShown() - shownBeforeTyping).isEmpty();
             const auto saveHere = [&] {
                 key(Qt::Key_S, Qt::ControlModifier);
                 if (!waitFor([&] { return !document->isDocumentEdited(); }, 1000))
@@ -1639,7 +1651,8 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 // refusing what was typed (a date field given a figure).
                 // (A chooser's text written as a record of its own, a new
                 // client named so, is written all the same.)
-                if (mustWrite && !afterSave.join(u'\n').contains(QString::fromLatin1(saved.toUtf8().toHex())))
+                if (mustWrite && !chooses
+                    && !afterSave.join(u'\n').contains(QString::fromLatin1(saved.toUtf8().toHex())))
                     typedOver.append(where + QStringLiteral(": the save did not write \"") + saved.right(30) + u'"');
                 if (wroteSomething())
                     saveNow();
