@@ -919,13 +919,21 @@ bool TextField::takeOverTyping(const Typing &typing, bool sameValue)
     }
     if (!same && !sameValue)
         return false;
+    // The very session the typing was taken from goes on (the field was
+    // not made again): what it learnt meanwhile stays, a value its owner
+    // gave it under the typing above all (another program's change, taken
+    // by the window since the typing was kept), which the typing, told at
+    // the save, meets.
+    const bool goesOn = m_session && shown == typing.text;
+    const bool overChangeMeanwhile = goesOn && m_typedOverChange;
     if (!m_session)
         startSession();
     // What the field shows now is where an abort comes back to; the typing
     // itself goes on as it was, told or not.
-    m_textAtSessionStart = shown;
+    if (!overChangeMeanwhile)
+        m_textAtSessionStart = shown;
     m_committedInPlace = typing.told;
-    m_typedOverChange = !same || typing.overChange;
+    m_typedOverChange = !same || typing.overChange || overChangeMeanwhile;
     if (shown != typing.text)
         m_editor->setText(typing.text);
     const TextAttributes attributes = m_value.length() > 0 ? m_value.attributesAt(0) : baseAttributes();

@@ -230,13 +230,21 @@ void QVProjectInfoTopView::dataChanged(QObject *sender)
     }
     m_shownName = typedName;
     m_shownNotes = typedNotes;
-    const std::optional<platform::Date> newDueDate = pickedDueDate();
-    project->setDueDate(newDueDate);
-    if (newDueDate != oldDueDate)
+    // A pick writes its own value alone: the other picker only shows its
+    // own, which another program may have changed since it was filled. A
+    // save told by no control (the notes) writes them as they are.
+    auto shownOnly = [sender](QObject *control) { return sender && sender != control; };
+    {
+        platform::ShownValues shown(shownOnly(m_dueDateField));
+        project->setDueDate(pickedDueDate());
+    }
+    if (project->dueDate() != oldDueDate)
         QVHistory::addProjectDueDateCahngedRecord(project);
 
-    const qint64 picked = m_statusField->status();
-    project->setProjectStatus(picked);
+    {
+        platform::ShownValues shown(shownOnly(m_statusField));
+        project->setProjectStatus(m_statusField->status());
+    }
     if (project->status().value_or(0) != oldStatus)
         QVHistory::addProjectStatusChangedRecord(project);
 
@@ -251,7 +259,8 @@ void QVProjectInfoTopView::dataChanged(QObject *sender)
         return;
     QPointer<QVGroupsController> sidebar(groups);
     QPointer<QVProjectsController> screen(projects);
-    if (oldStatus != QVProjectStatusClosed && picked == QVProjectStatusClosed) {
+    const qint64 status = project->status().value_or(0);
+    if (oldStatus != QVProjectStatusClosed && status == QVProjectStatusClosed) {
         // The sidebar lists open projects only: the row goes, the screen
         // keeps showing the project under "Projects".
         if (groups->selectedProject() == project) {
@@ -263,7 +272,7 @@ void QVProjectInfoTopView::dataChanged(QObject *sender)
                 screen->reload();
             }
         }
-    } else if (oldStatus == QVProjectStatusClosed && picked != QVProjectStatusClosed) {
+    } else if (oldStatus == QVProjectStatusClosed && status != QVProjectStatusClosed) {
         groups->reloadGroups();
         if (sidebar)
             sidebar->selectProject(project);
