@@ -913,26 +913,7 @@ bool Connection::logUsedByAnotherFile() const
     // long as it uses the log. Looked up in the kernel's list of locks: a
     // descriptor of ours on the index, once closed, would drop every lock
     // this process holds on it, those of connections still using it too.
-    struct stat index = {};
-    if (::stat(QFile::encodeName(m_path + QStringLiteral("-shm")).constData(), &index) != 0)
-        return false;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
-        return true;
-    const QByteArray file = QByteArray::number(major(index.st_dev), 16).rightJustified(2, '0') + ':'
-        + QByteArray::number(minor(index.st_dev), 16).rightJustified(2, '0') + ':'
-        + QByteArray::number(quint64(index.st_ino));
-    const QByteArray own = QByteArray::number(qint64(::getpid()));
-    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128": the holder's
-    // process, then the file.
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        for (qsizetype i = 1; i < fields.size(); ++i) {
-            if (fields[i] == file && fields[i - 1] != own)
-                return true;
-        }
-    }
-    return false;
+    return LogOwnership::lockedByAnotherProcess(m_path + QStringLiteral("-shm"));
 }
 
 bool Connection::begin(bool immediate, StoreError *error)

@@ -100,33 +100,6 @@ std::optional<Note> readNote(const QString &notePath)
     return note;
 }
 
-// Whether another process holds a lock on the file at `path` (a
-// connection's lock on a log's index, for as long as it uses the log).
-// Read from the kernel's list of locks: a descriptor of ours on the file,
-// once closed, would drop every lock this process holds on it.
-bool lockedByAnotherProcess(const QString &path)
-{
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
-        return true;
-    const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
-        + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
-        + QByteArray::number(quint64(info.st_ino));
-    const QByteArray own = QByteArray::number(qint64(::getpid()));
-    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128": the holder's
-    // process, then the file.
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        for (qsizetype i = 1; i < fields.size(); ++i) {
-            if (fields[i] == file && fields[i - 1] != own)
-                return true;
-        }
-    }
-    return false;
-}
 
 struct SetAsideNotices {
     QMutex lock;
@@ -254,7 +227,7 @@ bool LogOwnership::admit(const QString &path, StoreError *error)
     const QString name = QFileInfo(base).fileName();
     // Another program reads the log now (as that file's): moving it away
     // under that program would lose what it reads, so nothing is touched.
-    if (lockedByAnotherProcess(base + QStringLiteral("-shm")))
+    if (LogOwnership::lockedByAnotherProcess(base + QStringLiteral("-shm")))
         return StoreError::report(
             error, StoreError::CannotOpen,
             QStringLiteral("The document “%1” cannot be opened now. Beside it lies the log of the last changes of an "
@@ -289,6 +262,34 @@ QString LogOwnership::takeSetAside(const QString &path)
     SetAsideNotices &notices = setAsideNotices();
     QMutexLocker locked(&notices.lock);
     return notices.byPath.take(canonical(path));
+}
+
+// Whether another process holds a lock on the file at `path` (a
+// connection's lock on a log's index, for as long as it uses the log).
+// Read from the kernel's list of locks: a descriptor of ours on the file,
+// once closed, would drop every lock this process holds on it.
+bool LogOwnership::lockedByAnotherProcess(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return true;
+    const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(quint64(info.st_ino));
+    const QByteArray own = QByteArray::number(qint64(::getpid()));
+    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128": the holder's
+    // process, then the file.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        for (qsizetype i = 1; i < fields.size(); ++i) {
+            if (fields[i] == file && fields[i - 1] != own)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace platform

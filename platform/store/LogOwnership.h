@@ -74,6 +74,11 @@ public:
     static QString takeSetAside(const QString &path);
     // The name a log beside `path` is set aside under.
     static QString setAsideName(const QString &path);
+    // Whether another process holds a lock on the file at `path` (a
+    // connection's lock on a log's index, for as long as it uses the log),
+    // read from the kernel's list of locks: a descriptor of ours on the
+    // file, once closed, would drop every lock this process holds on it.
+    static bool lockedByAnotherProcess(const QString &path);
 
 private:
     static QString notePath(const QString &logPath);

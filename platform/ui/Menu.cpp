@@ -5,6 +5,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QWidgetAction>
 #include <memory>
 
@@ -286,6 +287,21 @@ void Menu::rebuild()
     QMenu *qm = m_qmenu.get();
     if (!qm)
         return;
+    // Rows made anew while the menu is open (an item changed as the window
+    // took another program's change) keep the highlight where it was, the
+    // user's or the value's: clearing the rows would leave none, and Return
+    // would then choose nothing and leave the menu open.
+    QPointer<MenuItem> highlighted;
+    if (qm->isVisible()) {
+        highlighted = highlightedItem();
+        if (!highlighted && m_valueShown && m_items.contains(m_valueShown.data()))
+            highlighted = m_valueShown;
+    }
+    const auto highlightAgain = qScopeGuard([qm, &highlighted] {
+        if (highlighted && highlighted->qAction() && qm->isVisible() && highlighted->isEnabled()
+            && !highlighted->isHidden())
+            qm->setActiveAction(highlighted->qAction());
+    });
     qm->clear();
     followKeyboardOverViewRows(qm);
     for (MenuItem *item : std::as_const(m_items)) {
